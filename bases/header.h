@@ -1,0 +1,21 @@
+// Header values and item noun forms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bases/catalogue.h"
+
+namespace pestrel {
+
+// The value of `key` in a header text (ASCII case of keys ignored; first line wins; empty
+// when absent).
+std::string HeaderValue(std::string_view header, std::string_view key);
+std::string HeaderValue(const TCatalogue& catalogue, int index, std::string_view key);
+
+// The noun form for `count` from an "items" value "form1,form2,form5".
+std::string ItemNounFromForms(std::string_view forms, int32_t count);
+std::string ItemNoun(const TCatalogue& catalogue, int index, int32_t count);
+
+}  // namespace pestrel

@@ -1,0 +1,60 @@
+// The platform services the core reaches: settings store, clipboard, message box, the
+// search dialog's answer, the program's own path and the tick count. Each has an
+// in-memory variant (platform/memory.h) for tests and tools.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pestrel {
+
+// A per-user key of 32-bit values with the registry's semantics.
+class ISettingsStore {
+ public:
+  virtual ~ISettingsStore() = default;
+  virtual bool KeyExists() = 0;
+  virtual bool ValueExists(std::string_view name) = 0;
+  // False when the value is missing, not a 32-bit number, or unreadable.
+  virtual bool ReadDword(std::string_view name, uint32_t& value) = 0;
+  // Creates the key or opens it; false when that fails (nothing is written then).
+  virtual bool CreateKey() = 0;
+  virtual bool WriteDword(std::string_view name, uint32_t value) = 0;
+  // Ends a series of writes; the values are on disk afterwards.
+  virtual void CloseKey() = 0;
+};
+
+// The system clipboard, used the way the handheld's was: open, empty, set, close.
+class IClipboard {
+ public:
+  virtual ~IClipboard() = default;
+  virtual bool Open() = 0;
+  virtual void Empty() = 0;
+  virtual bool SetUnicodeText(std::u16string_view text) = 0;
+  virtual void Close() = 0;
+};
+
+inline constexpr int32_t kIconError = 16;  // MB_ICONHAND
+inline constexpr int32_t kIconExclamation = 0x30;
+
+// Modal message boxes owned by the application window, titled "pestrel", with OK.
+class IMessageBox {
+ public:
+  virtual ~IMessageBox() = default;
+  virtual void Show(std::u16string_view text, int32_t icon) = 0;
+};
+
+// The search dialog: runs modally, returns its modal result (1 find, 2 cancel, -1 closed)
+// and, for 1, the typed word.
+class ISearchPrompt {
+ public:
+  virtual ~ISearchPrompt() = default;
+  virtual int32_t Run(std::u16string& word) = 0;
+};
+
+// The full path of the running executable, symlinks resolved.
+std::string OwnExecutablePath();
+// Milliseconds of the monotonic clock, low 32 bits.
+uint32_t TickCount();
+
+}  // namespace pestrel

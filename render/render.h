@@ -1,0 +1,23 @@
+// Turning items into framed pages for the HTML viewer control.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/html_viewer.h"
+#include "viewer/state.h"
+
+namespace pestrel {
+
+// Replaces every occurrence of `pattern`, rescanning from the start after each replacement;
+// does nothing when the replacement itself contains the pattern.
+void ReplaceAll(std::u16string& text, std::u16string_view pattern, std::u16string_view replacement);
+
+// A plain item (lines separated by "|"); an empty text shows LastPage again.
+void RenderText(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
+                std::u16string_view text);
+// HTML content, markup unchanged; an empty text shows LastPage again.
+void RenderHtml(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
+                std::u16string_view text);
+
+}  // namespace pestrel

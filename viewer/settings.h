@@ -1,0 +1,22 @@
+// Loading, saving and changing the viewer's three settings.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/html_viewer.h"
+#include "platform/services.h"
+#include "viewer/state.h"
+
+namespace pestrel {
+
+inline constexpr uint32_t kTagFontSizeFirst = 305;  // "Самый м&елкий" .. 309
+inline constexpr uint32_t kTagAntiMatFirst = 321;   // "В&ыключен" .. 323
+
+void LoadSettings(ISettingsStore& store, TViewerSettings& settings);
+void SaveSettings(ISettingsStore& store, const TViewerSettings& settings);
+// `mark` is the entry's mark after the menu flipped it.
+void ToggleNightMode(TViewerSettings& settings, TPageState& page, IHtmlViewer& html, bool mark);
+void SelectFontSize(TViewerSettings& settings, IHtmlViewer& html, uint32_t tag);
+void SelectAntiMat(TViewerSettings& settings, uint32_t tag);
+
+}  // namespace pestrel

@@ -1,0 +1,51 @@
+// Program-wide viewer state. It lives as long as the program, in these few objects, and is
+// passed to the code that reads or changes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bases/catalogue.h"
+#include "bases/random.h"
+
+namespace pestrel {
+
+// The three settings kept in the settings store.
+struct TViewerSettings {
+  bool NightMode = false;
+  int32_t FontSize = 2;  // 0..4
+  int32_t AntiMat = 0;   // 0 off, 1 asterisks, 2 exclude
+};
+
+// What the renderers read and keep.
+struct TPageState {
+  bool HtmlMode = false;
+  bool HeaderMode = false;
+  std::u16string LastPage;  // the content shown last, without its frame
+};
+
+struct TSearchState {
+  std::string SearchPattern;  // cp1251, upper-cased, wrapped in "*" when it holds a wildcard
+  int32_t SearchStart = 0;
+};
+
+// The reading state of one open base.
+struct TReadingState {
+  std::vector<std::string> Items;  // cp1251 item texts in stored order
+  std::vector<int32_t> Order;      // reading order, a permutation of 0..Count-1
+  int32_t Position = 1;
+  int32_t BaseIndex = 0;
+  int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+};
+
+// Everything the program keeps for its whole run.
+struct TProgramState {
+  TCatalogue Catalogue;
+  TViewerSettings Settings;
+  TPageState Page;
+  TSearchState Search;
+  TRandom Random;
+};
+
+}  // namespace pestrel

@@ -1,0 +1,59 @@
+// The viewer's commands without any window: what the viewer window wires its menu to.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/html_viewer.h"
+#include "platform/services.h"
+#include "viewer/state.h"
+
+namespace pestrel {
+
+struct TViewerServices {
+  IHtmlViewer& Html;
+  IMessageBox& Messages;
+  ISettingsStore& Store;
+  ISearchPrompt& Prompt;
+  IClipboard& Clipboard;
+};
+
+// Reads base `index` into a reading state: items, order (shuffled unless "noshuffle"),
+// Position 1. False when the body could not be loaded (the items are then empty).
+bool LoadReadingState(const TCatalogue& catalogue, int index, TRandom& random,
+                      TReadingState& reading);
+
+class TViewerLogic {
+ public:
+  TViewerLogic(TProgramState& state, TViewerServices services, TReadingState reading);
+
+  TReadingState& Reading() { return reading_; }
+  const TReadingState& Reading() const { return reading_; }
+
+  // The show handler's work: settings, zoom, option flags, first page. The window sets its
+  // menu marks from the settings afterwards.
+  void Show();
+  void ShowItem(int32_t index);
+  void NextItem();
+  void PreviousItem();
+  void FindItem();
+  void FindNextItem();
+  void SearchItems();
+  void ToggleNightMode(bool mark);
+  void SelectFontSize(uint32_t tag);
+  void SelectAntiMat(uint32_t tag);
+  void CopyPageText();
+  // "За&крыть": the only way of closing that writes the settings.
+  void Close();
+
+  // Stepping and search are offered for more than one item.
+  bool SteppingOffered() const { return reading_.Count() > 1; }
+  // The filter submenu is offered for bases with "obscene" in their options.
+  bool FilterOffered() const;
+
+ private:
+  TProgramState& state_;
+  TViewerServices services_;
+  TReadingState reading_;
+};
+
+}  // namespace pestrel
