@@ -1,0 +1,4 @@
+// A program that only proves it still runs: exit code 7.
+int main() {
+  return 7;
+}
