@@ -12,6 +12,10 @@ namespace pestrel {
 // Replaces every occurrence of `pattern`, rescanning from the start after each replacement;
 // does nothing when the replacement itself contains the pattern.
 void ReplaceAll(std::u16string& text, std::u16string_view pattern, std::u16string_view replacement);
+// Whether ReplaceAll of this pair gives the same result as one left-to-right pass over the
+// text (no replacement can take part in a new occurrence); true for every one-character
+// pattern whose replacement does not contain it.
+bool ReplaceAllIsSinglePass(std::u16string_view pattern, std::u16string_view replacement);
 
 // A plain item (lines separated by "|"); an empty text shows LastPage again.
 void RenderText(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
