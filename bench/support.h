@@ -1,0 +1,106 @@
+// Shared pieces of the benchmarks: generated Russian text, records built from it, temporary
+// folders, a page sink that keeps nothing, and the paired timing that puts every figure
+// next to its own baseline from the same run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/html_viewer.h"
+
+namespace pestrel::bench {
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TTempFolder {
+ public:
+  explicit TTempFolder(std::string_view purpose);
+  ~TTempFolder();
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes);
+void AppendFile(const std::string& path, std::string_view bytes);
+
+// Russian prose in cp1251 made of common words, punctuation and "|" line separators;
+// deterministic for a seed. Compresses about as well as the real bases do.
+std::string MakeProse(size_t bytes, uint32_t seed);
+// `count` items of about `item_bytes` each.
+std::vector<std::string> MakeItems(size_t count, size_t item_bytes, uint32_t seed);
+// Items each followed by CR LF, as record bodies hold them.
+std::string JoinBody(const std::vector<std::string>& items);
+
+// A header with every key the records carry, CR LF after each line.
+std::string MakeHeader(std::string_view id, std::string_view name, std::string_view options,
+                       size_t count);
+
+// zlib at the level the authoring tool uses.
+std::string Compress(std::string_view body);
+// A record from its header and an already compressed body, so that many records can share
+// one expensive compression.
+std::string ComposeRecord(std::string_view header, std::string_view compressed, size_t body_size);
+
+// A copy of the running benchmark program: a real unstripped ELF executable to append
+// records to, or to stand as the bare program beside base files.
+void CopyOwnProgram(const std::string& to);
+
+// An HTML viewer control that keeps nothing but the size of the last page and the moment
+// the renderer began to hand a page over (its DTM_CLEAR): the renderers' own work ends
+// there, and what follows is the control's fixed rhythm of pauses.
+class TTimingHtmlViewer : public IHtmlViewer {
+ public:
+  using TClock = std::chrono::steady_clock;
+  void Send(uint32_t message, uint32_t wparam, int32_t value, std::u16string_view text) override;
+
+  TClock::time_point ClearedAt{};
+  size_t PageChars = 0;
+  int64_t PagesShown = 0;
+};
+
+// Times `operation` and `baseline` in every iteration, alternating which one runs first,
+// and reports the operation's time as the benchmark's time (register with UseManualTime)
+// together with the counters "baseline_us" and "x_baseline" (operation / baseline).
+template <class TOperation, class TBaseline>
+void RunPaired(benchmark::State& state, TOperation&& operation, TBaseline&& baseline) {
+  using TClock = std::chrono::steady_clock;
+  double operation_seconds = 0;
+  double baseline_seconds = 0;
+  int64_t round = 0;
+  for (auto _ : state) {
+    const bool baseline_first = (round++ % 2) == 1;
+    double base = 0;
+    if (baseline_first) {
+      const auto b0 = TClock::now();
+      baseline();
+      base = std::chrono::duration<double>(TClock::now() - b0).count();
+    }
+    const auto t0 = TClock::now();
+    operation();
+    const double op = std::chrono::duration<double>(TClock::now() - t0).count();
+    if (!baseline_first) {
+      const auto b0 = TClock::now();
+      baseline();
+      base = std::chrono::duration<double>(TClock::now() - b0).count();
+    }
+    state.SetIterationTime(op);
+    operation_seconds += op;
+    baseline_seconds += base;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["baseline_us"] = benchmark::Counter(baseline_seconds / n * 1e6);
+  state.counters["x_baseline"] =
+      benchmark::Counter(baseline_seconds > 0 ? operation_seconds / baseline_seconds : 0);
+}
+
+}  // namespace pestrel::bench
