@@ -1,0 +1,203 @@
+#include "tools/psl/check.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "bases/catalogue.h"
+#include "bases/cp1251.h"
+#include "bases/header.h"
+#include "bases/record.h"
+#include "tools/psl/support.h"
+
+namespace pestrel {
+
+namespace {
+
+// The reader only scans an executable that is more than this many bytes longer than its image.
+constexpr int64_t kEmbeddedSlack = 2048;
+
+std::string SizeProblem(const TRecordFixedPart& part, int64_t offset, int64_t file_size) {
+  const int64_t record = part.RecordSize;
+  const int64_t header = part.HeaderSize;
+  const int64_t body = part.BodySize;
+  const auto num = [](int64_t n) { return std::to_string(n); };
+  if (record < 0 || header < 0 || body < 0) {
+    return "negative size (record " + num(record) + ", header " + num(header) + ", body " +
+           num(body) + ")";
+  }
+  if (record < kFixedPartSize + header) {
+    return "record size " + num(record) + " is smaller than 32 + header size " + num(header);
+  }
+  if (record > file_size - offset) {
+    return "record size " + num(record) + " runs past the end of the file (" +
+           num(file_size - offset) + " bytes from the record's start)";
+  }
+  const int64_t compressed = record - kFixedPartSize - header;
+  if (body > kMaxBodySize) {
+    return "body size " + num(body) + " is over the limit of " + num(kMaxBodySize);
+  }
+  if (body > compressed * kMaxInflateRatio) {
+    return "body size " + num(body) + " cannot come from " + num(compressed) + " compressed bytes";
+  }
+  if (!RecordSizesSane(part, offset, file_size)) return "sizes are not consistent";
+  return {};
+}
+
+struct TInflated {
+  bool Ended = false;  // the zlib stream ended within the body size
+  std::string Body;    // what the reader would get
+  std::string Problem;
+  std::string Trailing;  // a second, lesser problem: bytes after the zlib stream
+};
+
+TInflated Inflate(std::string_view compressed, int32_t body_size) {
+  TInflated result;
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) {
+    result.Problem = "cannot start inflating";
+    return result;
+  }
+  // One byte more than the body size shows a body that is longer than it claims.
+  std::string out(static_cast<size_t>(body_size) + 1, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&stream, Z_FINISH);
+  const std::string message = stream.msg ? stream.msg : "no detail";
+  const uLong produced = stream.total_out;
+  const uLong consumed = stream.total_in;
+  inflateEnd(&stream);
+
+  const std::string size_text = std::to_string(body_size);
+  if (produced > static_cast<uLong>(body_size)) {
+    result.Problem = "the body inflates to more than its body size of " + size_text + " bytes";
+  } else if (rc == Z_STREAM_END) {
+    result.Ended = true;
+    out.resize(produced);
+    result.Body = std::move(out);
+    if (produced < static_cast<uLong>(body_size)) {
+      result.Problem = "the body inflates to " + std::to_string(produced) +
+                       " bytes, fewer than its body size of " + size_text;
+    }
+    if (consumed < compressed.size()) {
+      result.Trailing = std::to_string(compressed.size() - consumed) +
+                        " bytes follow the zlib stream inside the record";
+    }
+  } else if (rc == Z_BUF_ERROR || rc == Z_OK) {
+    result.Problem = "the compressed body is cut short (its zlib stream does not end)";
+  } else {
+    result.Problem = "the compressed body is damaged (zlib: " + message + ")";
+  }
+  return result;
+}
+
+bool AllDigits(const std::string& text) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TFileReport ExamineFile(const std::string& path, const std::string& bytes) {
+  TFileReport report;
+  const auto file_size = static_cast<int64_t>(bytes.size());
+  report.ImageEnd = ImageEnd(path);
+  report.Executable = report.ImageEnd >= 0;
+  const int64_t image_end = report.ImageEnd;
+  if (report.Executable && file_size <= image_end) {
+    report.FileProblems.push_back("no base record after the executable image (it ends at " +
+                                  std::to_string(image_end) + ")");
+    return report;
+  }
+  int64_t pos = RecordsStart(report.ImageEnd, file_size);
+  std::string first_id;
+  for (int index = 1; pos < file_size; ++index) {
+    const std::string_view rest(bytes.data() + pos, static_cast<size_t>(file_size - pos));
+    if (rest.size() < 4 || std::memcmp(rest.data(), kRecordMagic, 4) != 0) {
+      if (index == 1) {
+        report.FileProblems.push_back(
+            report.Executable ? "no base record: no magic \"Psl\" where the executable image "
+                                "ends (offset " +
+                                    std::to_string(pos) + ")"
+                              : "no base record: the file does not begin with the magic \"Psl\"");
+      } else if (!report.Executable) {
+        report.FileProblems.push_back(std::to_string(rest.size()) +
+                                      " stray bytes after the last record, at offset " +
+                                      std::to_string(pos));
+      }
+      // After the records of an executable the reader stops at the first non-record; what
+      // follows is ignored (psl append pads with zeros there).
+      break;
+    }
+    std::string name = "record " + std::to_string(index) + " at offset " + std::to_string(pos);
+    TRecordFixedPart part;
+    if (!ParseFixedPart(rest, part)) {
+      report.RecordProblems.push_back(name + ": cut short inside its 32-byte fixed part");
+      break;
+    }
+    if (std::string problem = SizeProblem(part, pos, file_size); !problem.empty()) {
+      // Without trustworthy sizes the next record cannot be found either.
+      report.RecordProblems.push_back(name + ": " + problem);
+      break;
+    }
+    const std::string_view header = rest.substr(kFixedPartSize, part.HeaderSize);
+    const std::string id = HeaderValue(header, "id");
+    if (index == 1) first_id = id;
+    name = "record " + std::to_string(index) + " '" + Cp1251ToUtf8(id) + "' at offset " +
+           std::to_string(pos);
+    report.Records.push_back({pos, part.RecordSize});
+
+    const TInflated inflated =
+        Inflate(rest.substr(kFixedPartSize + part.HeaderSize,
+                            part.RecordSize - kFixedPartSize - part.HeaderSize),
+                part.BodySize);
+    if (!inflated.Problem.empty()) report.RecordProblems.push_back(name + ": " + inflated.Problem);
+    if (!inflated.Trailing.empty()) {
+      report.RecordProblems.push_back(name + ": " + inflated.Trailing);
+    }
+    const std::string count = HeaderValue(header, "Count");
+    // Only a body that inflated can be counted; a damaged one was reported above.
+    if (inflated.Ended) {
+      const size_t items = SplitLines(inflated.Body).size();
+      report.ItemCount += items;
+      if (count.empty()) {
+        report.RecordProblems.push_back(name + ": the header has no Count");
+      } else if (!AllDigits(count)) {
+        report.RecordProblems.push_back(name + ": Count '" + Cp1251ToUtf8(count) +
+                                        "' is not a number");
+      } else if (std::stoul(count) != items) {
+        report.RecordProblems.push_back(name + ": Count says " + count + ", but the body holds " +
+                                        std::to_string(items) + " items");
+      }
+    }
+    pos += part.RecordSize;
+  }
+
+  if (report.Executable && !report.Records.empty() && file_size <= image_end + kEmbeddedSlack) {
+    report.FileProblems.push_back(
+        "only " + std::to_string(file_size - image_end) +
+        " bytes follow the executable image; the reader looks for records only when more than " +
+        std::to_string(kEmbeddedSlack) + " do (psl append pads them)");
+  }
+  if (!report.Executable && report.Records.size() > 1) {
+    report.FileProblems.push_back("holds " + std::to_string(report.Records.size()) +
+                                  " records, but the reader takes only the first from a base file");
+  }
+  if (!report.Executable && !report.Records.empty()) {
+    const std::string file_name = std::filesystem::path(path).filename().string();
+    if (FoldAsciiCase(file_name) != FoldAsciiCase(first_id + ".psl")) {
+      report.Warnings.push_back("the reader opens this base from a file named '" +
+                                Cp1251ToUtf8(first_id) +
+                                ".psl'; under another name it lists the base but cannot open it");
+    }
+  }
+  return report;
+}
+
+}  // namespace pestrel

@@ -1,0 +1,33 @@
+// Examining a file's records the way the reader will meet them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pestrel {
+
+struct TRecordSpan {
+  int64_t Offset = 0;
+  int64_t Size = 0;
+};
+
+struct TFileReport {
+  bool Executable = false;  // the file has an executable image; records follow it
+  int32_t ImageEnd = -1;
+  // Records whose sizes could be read, in file order (their contents may still be damaged).
+  std::vector<TRecordSpan> Records;
+  size_t ItemCount = 0;
+  // Faults of single records, each naming the record: "record 2 'anec' at offset 4096: ...".
+  std::vector<std::string> RecordProblems;
+  // Faults of the file as a whole: no record, stray bytes, records the reader will not see.
+  std::vector<std::string> FileProblems;
+  // Things that are legal but may surprise (a base file named other than its id).
+  std::vector<std::string> Warnings;
+};
+
+// Examines every record in `bytes`, the content of the file at `path`: magic, sizes,
+// inflation of the body against its body size, the Count header against the items.
+TFileReport ExamineFile(const std::string& path, const std::string& bytes);
+
+}  // namespace pestrel

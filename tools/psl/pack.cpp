@@ -1,0 +1,80 @@
+// psl pack and psl import-fortune: UTF-8 texts into one base file.
+#include "bases/record.h"
+#include "tools/psl/base_source.h"
+#include "tools/psl/psl.h"
+#include "tools/psl/support.h"
+
+namespace pestrel {
+
+namespace {
+
+std::string RequiredOutput(const TParsedArgs& parsed, std::string_view command) {
+  std::optional<std::string> out = parsed.Value("-o");
+  if (!out || out->empty()) {
+    throw TUserError(std::string(command) + ": -o OUT.psl is required (see psl " +
+                     std::string(command) + " --help)");
+  }
+  return *out;
+}
+
+int Pack(const TCommandArgs& args) {
+  const TParsedArgs parsed = ParseArgs(args, {{"-o", true}, {"--replace", false}});
+  if (parsed.Positional.size() != 1) {
+    throw TUserError("pack takes one SOURCE file (see psl pack --help)");
+  }
+  const std::string out_path = RequiredOutput(parsed, "pack");
+  const TBaseContent content = ReadBaseSource(parsed.Positional[0], parsed.HasFlag("--replace"));
+  WriteFileAtomically(out_path, BuildBaseRecord(content, out_path));
+  return 0;
+}
+
+int ImportFortune(const TCommandArgs& args) {
+  const TParsedArgs parsed = ParseArgs(args, {{"-o", true},
+                                              {"--id", true},
+                                              {"--name", true},
+                                              {"--descr", true},
+                                              {"--items", true},
+                                              {"--options", true},
+                                              {"--date", true},
+                                              {"--replace", false}});
+  if (parsed.Positional.empty()) {
+    throw TUserError("import-fortune takes at least one FILE (see psl import-fortune --help)");
+  }
+  const std::string out_path = RequiredOutput(parsed, "import-fortune");
+  const TCp1251Writer writer(parsed.HasFlag("--replace"));
+  const auto value = [&](const char* option) {
+    const std::optional<std::string> text = parsed.Value(option);
+    return text ? writer.Convert(*text, option, 0) : std::string();
+  };
+  if (!parsed.Value("--id")) throw TUserError("import-fortune: --id ID is required");
+  if (!parsed.Value("--name")) throw TUserError("import-fortune: --name NAME is required");
+  CheckId(*parsed.Value("--id"), "--id");
+  if (parsed.Value("--date")) CheckDate(*parsed.Value("--date"), "--date");
+
+  TBaseContent content;
+  content.Id = value("--id");
+  content.Name = value("--name");
+  content.Descr = value("--descr");
+  content.Items = value("--items");
+  content.Options = value("--options");
+  content.Date = parsed.Value("--date") ? value("--date") : TodayDate();
+  const bool html = HasOption(content.Options, "html");
+  for (const std::string& file : parsed.Positional) {
+    CollectItems(SplitSourceLines(ReadWholeFile(file)), 0, 1, file, html, writer,
+                 content.ItemTexts);
+  }
+  WriteFileAtomically(out_path, BuildBaseRecord(content, out_path));
+  return 0;
+}
+
+}  // namespace
+
+int RunPack(const TCommandArgs& args, std::ostream& /*out*/, std::ostream& err) {
+  return GuardCommand(err, [&] { return Pack(args); });
+}
+
+int RunImportFortune(const TCommandArgs& args, std::ostream& /*out*/, std::ostream& err) {
+  return GuardCommand(err, [&] { return ImportFortune(args); });
+}
+
+}  // namespace pestrel

@@ -1,0 +1,152 @@
+#include "tools/psl/psl.h"
+
+#include <array>
+
+namespace pestrel {
+
+namespace {
+
+constexpr std::string_view kPackHelp = R"(Usage: psl pack SOURCE -o OUT.psl [--replace]
+
+Builds a base file from a base source. A source is UTF-8 text: header lines
+
+  id=ID          ASCII letters, digits and _; the reader opens a base file named ID.psl
+  name=NAME      the title shown in the list of bases
+  descr=TEXT     a one-sentence description
+  items=F1,F2,F5 noun forms for 1, for 2 to 4 and for 5 items, e.g. стих,стиха,стихов
+  options=WORDS  option words: html, header, obscene, noshuffle
+  date=DD.MM.YYYY  (default: today, or the day of SOURCE_DATE_EPOCH when it is set)
+
+then one blank line, then the items, separated by lines holding only "%". Count is
+counted from the items and must not be written in the source.
+
+In every item, trailing blanks of lines and leading and trailing empty lines are dropped,
+and its lines are joined with "|", which the reader shows as a line break (so a "|" in
+the text shows as a line break too). In a base whose options hold "html" the lines are
+joined with one blank instead. Items of only white space are skipped.
+
+Options:
+  -o OUT.psl   the base file to write; it is replaced only when packing succeeds
+  --replace    write "?" for a character that cp1251 cannot hold, instead of failing
+)";
+
+constexpr std::string_view kImportFortuneHelp =
+    R"(Usage: psl import-fortune FILE... --id ID --name NAME [--descr TEXT] [--items F1,F2,F5]
+                          [--options WORDS] [--date DD.MM.YYYY] [--replace] -o OUT.psl
+
+Packs fortune files (UTF-8, entries separated by lines holding only "%") into one base,
+in the order given. Entries of only white space are skipped; trailing blanks of lines
+and leading and trailing empty lines of an entry are dropped; tabs inside lines stay.
+The line breaks inside an entry become "|". A "|" already in the text stays, and the
+reader shows it as a line break as well. With "html" in the options the lines are
+joined with one blank instead.
+
+Options:
+  --id ID        ASCII letters, digits and _; the reader opens a base file named ID.psl
+  --name NAME    the title shown in the list of bases
+  --descr TEXT   a one-sentence description
+  --items FORMS  noun forms for 1, for 2 to 4 and for 5 items, e.g. шутка,шутки,шуток
+  --options W    option words: html, header, obscene, noshuffle
+  --date DATE    DD.MM.YYYY (default: today, or the day of SOURCE_DATE_EPOCH)
+  --replace      write "?" for a character that cp1251 cannot hold, instead of failing
+  -o OUT.psl     the base file to write; it is replaced only when packing succeeds
+)";
+
+constexpr std::string_view kAppendHelp = R"(Usage: psl append PROGRAM BASE.psl...
+
+Appends the records of the given base files (or of executables carrying records) to the
+executable PROGRAM, right where its executable image ends, in the order given. Records
+appended before are replaced, not kept. PROGRAM keeps its permission bits and is
+replaced only when everything succeeded. A damaged base is refused (see psl check).
+
+Append after any strip step: strip removes appended records.
+)";
+
+constexpr std::string_view kListHelp = R"(Usage: psl list [--json] FILE...
+
+Lists the base records of base files and executables, one line per record:
+offset, record size, header size, body size, id, name, Count and options, separated
+by tabs. With several files every line starts with its file's name.
+
+Options:
+  --json   print a JSON array of objects (file, offset, record_size, header_size,
+           body_size, id, name, count, options) instead
+)";
+
+constexpr std::string_view kCatHelp = R"(Usage: psl cat FILE [--id ID]
+
+Prints the items of one base, the first record of FILE or the one with the given id:
+one item after another, "|" turned into line breaks (not in an "html" base), a line
+holding only "%" between items. The output packs again to the same items.
+)";
+
+constexpr std::string_view kCheckHelp = R"(Usage: psl check FILE...
+
+Inflates every record of base files and executables and reports each problem on a
+line naming the file and the record: no record or bad magic, sizes that do not fit,
+a damaged compressed body, a body that differs from its body size, a Count header
+that differs from the number of items. Prints "ok" for a file without problems.
+Exit code 1 when any file has a problem.
+)";
+
+constexpr std::array kCommands = {
+    TCommand{"pack", "build a base file from a base source", kPackHelp, RunPack},
+    TCommand{"import-fortune", "build a base file from fortune files", kImportFortuneHelp,
+             RunImportFortune},
+    TCommand{"append", "put bases after a program's executable image", kAppendHelp, RunAppend},
+    TCommand{"list", "list the base records of files", kListHelp, RunList},
+    TCommand{"cat", "print the items of a base", kCatHelp, RunCat},
+    TCommand{"check", "verify every record of files", kCheckHelp, RunCheck},
+};
+
+void PrintUsage(std::ostream& stream) {
+  stream << "Usage: psl COMMAND [ARGS...]\n\n"
+            "Builds and inspects Pestrel bases: base files (.psl) and records appended to\n"
+            "the reader's executable. Text on the terminal and in sources is UTF-8.\n\n"
+            "Commands:\n";
+  for (const TCommand& command : kCommands) {
+    stream << "  " << command.Name
+           << std::string(16 - std::min<size_t>(15, command.Name.size()), ' ') << command.Summary
+           << '\n';
+  }
+  stream << "\n\"psl COMMAND --help\" describes a command. Exit code: 0 on success, 1 on an "
+            "error.\n";
+}
+
+bool AsksForHelp(const TCommandArgs& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::span<const TCommand> PslCommands() {
+  return kCommands;
+}
+
+int RunPsl(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    PrintUsage(err);
+    return 1;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    PrintUsage(out);
+    return 0;
+  }
+  for (const TCommand& command : kCommands) {
+    if (command.Name != args[0]) continue;
+    const TCommandArgs rest(args.begin() + 1, args.end());
+    if (AsksForHelp(rest)) {
+      out << command.Help;
+      return 0;
+    }
+    return command.Run(rest, out, err);
+  }
+  err << "psl: unknown command '" << args[0] << "' (psl --help lists them)\n";
+  return 1;
+}
+
+}  // namespace pestrel

@@ -1,0 +1,78 @@
+// Pieces every psl command shares: the error that ends a command, option parsing, whole-file
+// reading and writing, and the reading of all records of a file.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bases/catalogue.h"
+
+namespace pestrel {
+
+// A mistake of the user (bad argument, bad input file). Its text is printed after "psl: "
+// as one line, and the command ends with exit code 1.
+class TUserError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TOptionSpec {
+  std::string_view Name;  // "-o", "--id", "--replace"
+  bool TakesValue = false;
+};
+
+struct TParsedArgs {
+  std::vector<std::string> Positional;
+  std::map<std::string, std::string, std::less<>> Values;  // options with values
+  std::vector<std::string> Flags;                          // options without
+
+  bool HasFlag(std::string_view name) const;
+  std::optional<std::string> Value(std::string_view name) const;
+};
+
+// Splits arguments into positional ones and the options in `known`. "--name=value" and
+// "--name value" both work; "--" ends the options. Unknown or repeated options and options
+// missing their value are user errors.
+TParsedArgs ParseArgs(const std::vector<std::string>& args,
+                      std::initializer_list<TOptionSpec> known);
+
+// Runs a command body, turning a TUserError (or any other failure) into its one-line message
+// on `err` and exit code 1.
+template <typename TBody>
+int GuardCommand(std::ostream& err, TBody&& body) {
+  try {
+    return body();
+  } catch (const TUserError& error) {
+    err << "psl: " << error.what() << '\n';
+  } catch (const std::exception& error) {
+    err << "psl: " << error.what() << '\n';
+  }
+  return 1;
+}
+
+// The whole file; a user error naming the file when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
+// Replaces `path` with `bytes` through a temporary file in the same folder and a rename, so
+// that a failure leaves either the old file or none, never a half-written one. `mode` gives
+// the permission bits; without it an existing file keeps its own and a new one gets the
+// usual ones for the umask.
+void WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         std::optional<unsigned> mode = std::nullopt);
+
+// Where the records of a file start: right after the executable image when the file is an
+// executable that is longer than its image, otherwise at 0.
+int64_t RecordsStart(int32_t image_end, int64_t file_size);
+
+// Every record of a base file or of an executable carrying records, in file order, as a
+// catalogue that reads its bodies from that very file.
+TCatalogue ReadAllRecords(const std::string& path);
+
+}  // namespace pestrel
