@@ -20,6 +20,8 @@ void TQtMessageBox::Show(std::u16string_view text, int32_t icon) {
   if (icon == kIconExclamation) kind = QMessageBox::Warning;
   QWidget* owner = QApplication::activeModalWidget();
   if (!owner) owner = ApplicationWindow();
+  // Before any window is shown the box stands on its own in the middle of the screen.
+  if (owner && !owner->isVisible()) owner = nullptr;
   QMessageBox box(kind, QStringLiteral("pestrel"), ToQString(text), QMessageBox::Ok, owner);
   box.setObjectName(QStringLiteral("PestrelMessageBox"));
   box.exec();

@@ -1,0 +1,71 @@
+#include "ui/about_form.h"
+
+#include <QAction>
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include "platform/html_viewer.h"
+#include "platform/qt/html_view.h"
+#include "platform/qt/services_qt.h"
+#include "platform/qt/shadow_label.h"
+#include "ui/context.h"
+#include "ui/header.h"
+
+namespace pestrel {
+
+QString VersionText() {
+  const QString code = QString::fromLatin1(kVersionCode);
+  return QStringLiteral("Version ") + code.left(1) + '.' + code.mid(1);
+}
+
+QString AboutPage(const QString& host) {
+  const QString site = QStringLiteral("http://%1/").arg(host.toHtmlEscaped());
+  return QStringLiteral("<html><body><center>") + QStringLiteral("© 2009 Пестрел<br>") + site +
+         QStringLiteral(
+             "</center><i>Сборник анекдотов, приколов, конкурсов, поздравлений.</i><br>") +
+         QStringLiteral("Другие выпуски программы ищите на сайте ") + site +
+         QStringLiteral("<br><b>Спасибо:</b><br>") +
+         QStringLiteral("разработчикам библиотеки Qt, на которой построены окна;<br>") +
+         QStringLiteral("авторам библиотеки сжатия zlib;<br>") +
+         QStringLiteral("художнику, нарисовавшему логотип;<br>") +
+         QStringLiteral("всем, кто помогал в разработке и совершенствовании программы") +
+         QStringLiteral("</body></html>");
+}
+
+TAboutForm::TAboutForm(QWidget* parent, const QString& host)
+    : TForm(parent, QStringLiteral("О программе")) {
+  setObjectName(QStringLiteral("AboutForm"));
+  setFont(FormFont());
+
+  auto* ok = new QAction(QStringLiteral("Ok"), this);
+  connect(ok, &QAction::triggered, this, [this] { done(1); });
+  SoftKeys()->SetLeft(ok);
+
+  THeaderParts header = BuildHeader(Client(), 58, QStringLiteral(":/FORM2_IMAGELIST1"),
+                                    /*white_transparent=*/true, VersionText());
+  title_ = header.Title;
+  version_ = header.Subtitle;
+  logo_ = header.Logo;
+  ClientLayout()->addWidget(header.Panel);
+
+  CenterOnScreen();
+  if (PlatformType() == 1) MakePocketPcWindow(*this);
+  html_ = CreateHtmlViewer(Client());
+  html_->setObjectName(QStringLiteral("Html"));
+  ShowPage(*html_, ToU16(AboutPage(host)));
+  ClientLayout()->addWidget(html_, 1);
+  html_->setFocus();
+  version_->setText(VersionText());
+  version_->adjustSize();
+}
+
+void TAboutForm::closeEvent(QCloseEvent* event) {
+  // A close request that reaches the window itself closes it with 1.
+  event->accept();
+  done(1);
+}
+
+}  // namespace pestrel

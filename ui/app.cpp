@@ -1,0 +1,33 @@
+#include "ui/app.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include "platform/qt/services_qt.h"
+#include "platform/qt/single_instance.h"
+#include "ui/context.h"
+#include "ui/main_form.h"
+
+namespace pestrel {
+
+int RunPestrel(int argc, char** argv) {
+  TProgramState state;
+  QApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("pestrel"));
+  app.setObjectName(QStringLiteral("pestrel"));
+  app.setWindowIcon(QIcon(QStringLiteral(":/pestrel.png")));
+
+  TQtSettingsStore store;
+  TQtMessageBox messages;
+  TQtClipboard clipboard;
+  TUiContext context{state, store, messages, clipboard, DefaultUpdateHost()};
+  TSingleInstance guard;
+  TMainForm main_form(context);
+  if (!main_form.Build(OwnExecutablePath(), &guard)) return 0;
+  QObject::connect(&main_form, &QDialog::finished, &app, &QCoreApplication::quit);
+  main_form.show();
+  app.exec();
+  return 0;
+}
+
+}  // namespace pestrel

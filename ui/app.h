@@ -1,0 +1,9 @@
+// Start-up: the application object, the main window and the message loop.
+#pragma once
+
+namespace pestrel {
+
+// Runs the reader and returns the process's exit code (0).
+int RunPestrel(int argc, char** argv);
+
+}  // namespace pestrel

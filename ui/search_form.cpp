@@ -1,0 +1,59 @@
+#include "ui/search_form.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "platform/qt/services_qt.h"
+#include "ui/context.h"
+
+namespace pestrel {
+
+TSearchForm::TSearchForm(QWidget* parent) : TForm(parent, QStringLiteral("Поиск")) {
+  setObjectName(QStringLiteral("SearchForm"));
+  setFont(FormFont());
+  // Aligned controls keep a margin of 2 pixels here.
+  ClientLayout()->setContentsMargins(2, 2, 2, 2);
+  ClientLayout()->setSpacing(2);
+
+  find_ = new QAction(QStringLiteral("Найти"), this);
+  cancel_ = new QAction(QStringLiteral("Отмена"), this);
+  connect(find_, &QAction::triggered, this, [this] { done(1); });
+  connect(cancel_, &QAction::triggered, this, [this] { done(2); });
+  SoftKeys()->SetLeft(find_);
+  SoftKeys()->SetRight(cancel_);
+
+  prompt_ = new QLabel(QStringLiteral("Что ищем?"), Client());
+  prompt_->setFixedHeight(22);
+  edit_ = new QLineEdit(Client());
+  edit_->setFixedHeight(22);
+  hint_ = new QLabel(
+      QStringLiteral(
+          "Введите слово или часть слова для поиска. Возможно использование масок * и ?"),
+      Client());
+  hint_->setWordWrap(true);
+  hint_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ClientLayout()->addWidget(prompt_);
+  ClientLayout()->addWidget(edit_);
+  ClientLayout()->addWidget(hint_, 1);
+
+  CenterOnScreen();
+  if (PlatformType() == 1) MakePocketPcWindow(*this);
+  edit_->setFocus();
+}
+
+void TSearchForm::closeEvent(QCloseEvent* event) {
+  // Only the soft keys (and the modal display) end the dialog.
+  event->ignore();
+}
+
+int32_t TSearchPrompt::Run(std::u16string& word) {
+  TSearchForm form(OwnerForNewWindow());
+  const int32_t result = RunModal(form);
+  if (result == 1) word = ToU16(form.Edit()->text());
+  return result;
+}
+
+}  // namespace pestrel

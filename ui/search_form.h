@@ -1,0 +1,42 @@
+// The search dialog: asks for the word to look for.
+#pragma once
+
+#include "platform/qt/form.h"
+#include "platform/services.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace pestrel {
+
+class TSearchForm : public TForm {
+  Q_OBJECT
+
+ public:
+  explicit TSearchForm(QWidget* parent);
+
+  QLineEdit* Edit() const { return edit_; }
+  QLabel* PromptLabel() const { return prompt_; }
+  QLabel* HintLabel() const { return hint_; }
+  QAction* FindEntry() const { return find_; }
+  QAction* CancelEntry() const { return cancel_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QLineEdit* edit_;
+  QLabel* prompt_;
+  QLabel* hint_;
+  QAction* find_;
+  QAction* cancel_;
+};
+
+// What the viewer's search asks: a new, empty dialog every time, shown modally; its result
+// and, for 1, the typed word.
+class TSearchPrompt : public ISearchPrompt {
+ public:
+  int32_t Run(std::u16string& word) override;
+};
+
+}  // namespace pestrel

@@ -1,0 +1,52 @@
+#include "ui/update_form.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+#include "platform/html_viewer.h"
+#include "platform/qt/html_view.h"
+#include "platform/qt/services_qt.h"
+
+namespace pestrel {
+
+QString UpdateAddress(const QString& host) {
+  return QStringLiteral("http://%1/check.php?id=23feb&base=20090218&app=084").arg(host);
+}
+
+QString UpdateLocalPage(const QString& host) {
+  return QStringLiteral(
+             "<html><body>Сейчас будет произведена попытка подключиться к интернету и "
+             "проверить обновления...<br>В случае успешного подключения тут отобразится "
+             "информация о версии.<br><br>Также проверить наличие новой версии можно вручную "
+             "на сайте ") +
+         host.toHtmlEscaped() + QStringLiteral(".</body></html>");
+}
+
+TUpdateForm::TUpdateForm(QWidget* parent, const QString& host)
+    : TForm(parent, QStringLiteral("Обновление")) {
+  setObjectName(QStringLiteral("UpdateForm"));
+  auto* ok = new QAction(QStringLiteral("Ok"), this);
+  connect(ok, &QAction::triggered, this, [this] { done(1); });
+  SoftKeys()->SetLeft(ok);
+
+  CenterOnScreen();
+  if (PlatformType() == 1) MakePocketPcWindow(*this);
+  html_ = CreateHtmlViewer(Client());
+  html_->setObjectName(QStringLiteral("Html"));
+  EnableContextMenu(*html_);
+  ShowPage(*html_, ToU16(UpdateLocalPage(host)));
+  // Sent while the window is still hidden: the local page is what the user sees first.
+  Navigate(*html_, ToU16(UpdateAddress(host)));
+  ClientLayout()->addWidget(html_, 1);
+  html_->setFocus();
+}
+
+void TUpdateForm::closeEvent(QCloseEvent* event) {
+  // A close request that reaches the window itself is refused; the window ends with 1 and
+  // its opener frees it.
+  event->ignore();
+  done(1);
+}
+
+}  // namespace pestrel

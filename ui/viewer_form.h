@@ -1,0 +1,69 @@
+// The viewer window: one open base in a page area, with its menu and soft keys.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/qt/form.h"
+#include "ui/context.h"
+#include "ui/search_form.h"
+#include "viewer/viewer.h"
+
+class QActionGroup;
+class QMenu;
+
+namespace pestrel {
+
+class THtmlView;
+
+// The menu entries' tags, by which the show handler and the commands find them.
+inline constexpr uint32_t kTagNext = 300;
+inline constexpr uint32_t kTagMenu = 301;
+inline constexpr uint32_t kTagNightMode = 303;
+inline constexpr uint32_t kTagFontSizeMenu = 304;
+inline constexpr uint32_t kTagAntiMatMenu = 310;
+inline constexpr uint32_t kTagPrevious = 311;
+inline constexpr uint32_t kTagFind = 312;
+inline constexpr uint32_t kTagFindNext = 313;
+inline constexpr uint32_t kTagClose = 314;
+inline constexpr uint32_t kTagPreviousSeparator = 315;
+inline constexpr uint32_t kTagCopy = 316;
+
+class TViewerForm : public TForm {
+  Q_OBJECT
+
+ public:
+  TViewerForm(TUiContext& context, QWidget* parent);
+  ~TViewerForm() override;
+
+  // Hands the window its base; the show handler then shows the first page.
+  void SetReading(TReadingState reading);
+
+  THtmlView* Html() const { return html_; }
+  TViewerLogic* Logic() const { return logic_.get(); }
+  QMenu* Menu() const { return menu_; }
+  // The entry carrying `tag`, submenus and soft keys included; null when none does.
+  QAction* Entry(uint32_t tag) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QAction* AddEntry(QMenu* menu, const QString& text, uint32_t tag);
+  void BuildMenu();
+  void ApplyMarksAndVisibility();
+  void FocusPage();
+
+  TUiContext& context_;
+  TSearchPrompt prompt_;
+  THtmlView* html_ = nullptr;
+  QMenu* menu_ = nullptr;
+  QAction* next_ = nullptr;
+  QActionGroup* sizes_ = nullptr;
+  QActionGroup* filters_ = nullptr;
+  std::unique_ptr<TViewerLogic> logic_;
+  bool shown_once_ = false;
+};
+
+}  // namespace pestrel
