@@ -115,6 +115,10 @@ TFileReport ExamineFile(const std::string& path, const std::string& bytes) {
                                   std::to_string(image_end) + ")");
     return report;
   }
+  if (file_size == 0) {
+    report.FileProblems.push_back("no base record: the file is empty");
+    return report;
+  }
   int64_t pos = RecordsStart(report.ImageEnd, file_size);
   std::string first_id;
   for (int index = 1; pos < file_size; ++index) {
