@@ -1,5 +1,6 @@
 #include "tools/psl/psl.h"
 
+#include <algorithm>
 #include <array>
 
 namespace pestrel {
