@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/html_viewer.h"
@@ -70,7 +71,9 @@ class TTimingHtmlViewer : public IHtmlViewer {
 
 // Times `operation` and `baseline` in every iteration, alternating which one runs first,
 // and reports the operation's time as the benchmark's time (register with UseManualTime)
-// together with the counters "baseline_us" and "x_baseline" (operation / baseline).
+// together with the counters "baseline_us" and "x_baseline" (operation / baseline). An
+// operation that returns a double reports its own duration in seconds instead, for work
+// that ends before the call returns (a renderer, whose page load then pauses).
 template <class TOperation, class TBaseline>
 void RunPaired(benchmark::State& state, TOperation&& operation, TBaseline&& baseline) {
   using TClock = std::chrono::steady_clock;
@@ -85,9 +88,14 @@ void RunPaired(benchmark::State& state, TOperation&& operation, TBaseline&& base
       baseline();
       base = std::chrono::duration<double>(TClock::now() - b0).count();
     }
+    double op = 0;
     const auto t0 = TClock::now();
-    operation();
-    const double op = std::chrono::duration<double>(TClock::now() - t0).count();
+    if constexpr (std::is_same_v<decltype(operation()), double>) {
+      op = operation();
+    } else {
+      operation();
+      op = std::chrono::duration<double>(TClock::now() - t0).count();
+    }
     if (!baseline_first) {
       const auto b0 = TClock::now();
       baseline();

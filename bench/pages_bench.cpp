@@ -1,0 +1,170 @@
+// Pages: the renderer with the filter on, HTML to plain text and ReplaceAll, each at
+// 100 B, 10 KB and 1 MB of text. Linear cost shows as the same time per byte at every
+// size (the "per_byte" counter). The baseline of each case is one copy of the text plus one
+// pass that reads every character: the least any transformation of the text costs.
+//
+// The renderer's own work ends when it begins handing the page to the control; the control
+// is then given its fixed 1 ms pauses between the steps of a page load. The time reported
+// is the renderer's work alone; "with_pauses_us" is the whole call.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "bases/cp1251.h"
+#include "render/html_text.h"
+#include "render/render.h"
+#include "support.h"
+#include "viewer/state.h"
+
+namespace pestrel::bench {
+namespace {
+
+// Words the filter masks, and one it must leave alone at the start of a line.
+constexpr std::array<std::u16string_view, 6> kRudeWords = {
+    u" сука ", u" хуйня ", u" бляха ", u" ебал ", u" долбоёб ", u" пиздец ",
+};
+
+// Plain item text as the viewer decodes it: prose, line separators, quotes, and a rude
+// word about every 400 characters.
+std::u16string PlainText(size_t chars) {
+  std::u16string text = DecodeCp1251(MakeProse(chars, 41));
+  size_t k = 0;
+  for (size_t at = 20; at + 16 < text.size(); at += 400, ++k) {
+    const std::u16string_view word = kRudeWords[k % kRudeWords.size()];
+    text.replace(at, word.size(), word);
+  }
+  // A few characters that the renderer escapes.
+  for (size_t at = 97; at < text.size(); at += 997) text[at] = u'<';
+  return text;
+}
+
+// A page the way the renderers frame it: line breaks, paragraphs, bold, references.
+std::u16string HtmlPage(size_t chars) {
+  std::u16string prose = DecodeCp1251(MakeProse(chars, 43));
+  std::u16string page = u"<html><body>\r\n<h3 align=center>Заголовок</h3>\r\n<p>";
+  size_t k = 0;
+  for (char16_t c : prose) {
+    if (page.size() >= chars) break;
+    if (c == u'|') {
+      page += (++k % 8 == 0) ? u"</p>\r\n<p><b>&laquo;Итак&raquo;</b>&nbsp;" : u"<br>\r\n";
+    } else if (c == u'"') {
+      page += u"&quot;";
+    } else {
+      page += c;
+    }
+  }
+  page.resize(std::min(page.size(), chars));
+  return page;
+}
+
+void CountChars(const std::u16string& text, char16_t what) {
+  std::u16string copy(text);
+  benchmark::DoNotOptimize(std::count(copy.begin(), copy.end(), what));
+  benchmark::DoNotOptimize(copy.data());
+}
+
+void ReportPerByte(benchmark::State& state, size_t chars) {
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(chars));
+  state.counters["per_byte"] =
+      benchmark::Counter(static_cast<double>(chars), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+void BM_RenderTextFiltered(benchmark::State& state) {
+  const auto chars = static_cast<size_t>(state.range(0));
+  const std::u16string text = PlainText(chars);
+  TViewerSettings settings;
+  settings.AntiMat = 1;
+  TPageState page;
+  page.HeaderMode = true;
+  TTimingHtmlViewer html;
+  double whole_seconds = 0;
+  RunPaired(
+      state,
+      [&] {
+        const auto start = TTimingHtmlViewer::TClock::now();
+        RenderText(settings, page, html, text);
+        const auto end = TTimingHtmlViewer::TClock::now();
+        whole_seconds += std::chrono::duration<double>(end - start).count();
+        return std::chrono::duration<double>(html.ClearedAt - start).count();
+      },
+      [&] { CountChars(text, u'|'); });
+  if (page.LastPage.find(u"с*ка") == std::u16string::npos) {
+    state.SkipWithError("the filter did not run");
+    return;
+  }
+  ReportPerByte(state, chars);
+  state.counters["with_pauses_us"] = whole_seconds / static_cast<double>(state.iterations()) * 1e6;
+}
+
+void BM_HtmlToText(benchmark::State& state) {
+  const auto chars = static_cast<size_t>(state.range(0));
+  const std::u16string page = HtmlPage(chars);
+  RunPaired(
+      state, [&] { benchmark::DoNotOptimize(HtmlToText(page)); }, [&] { CountChars(page, u'<'); });
+  ReportPerByte(state, chars);
+}
+
+// "|" to "<br>": a pair that one left-to-right pass replaces exactly.
+void BM_ReplaceAllLineBreaks(benchmark::State& state) {
+  const auto chars = static_cast<size_t>(state.range(0));
+  const std::u16string text = PlainText(chars);
+  RunPaired(
+      state,
+      [&] {
+        std::u16string copy(text);
+        ReplaceAll(copy, u"|", u"<br>");
+        benchmark::DoNotOptimize(copy.data());
+      },
+      [&] { CountChars(text, u'|'); });
+  ReportPerByte(state, chars);
+}
+
+// "&amp;" to "&": a replacement can complete a new occurrence ("&amp;amp;"), so this pair
+// takes the rescanning path, which must stay linear too.
+void BM_ReplaceAllRescanning(benchmark::State& state) {
+  const auto chars = static_cast<size_t>(state.range(0));
+  std::u16string text = PlainText(chars);
+  for (size_t at = 50; at + 9 < text.size(); at += 120) text.replace(at, 9, u"&amp;amp;");
+  RunPaired(
+      state,
+      [&] {
+        std::u16string copy(text);
+        ReplaceAll(copy, u"&amp;", u"&");
+        benchmark::DoNotOptimize(copy.data());
+      },
+      [&] { CountChars(text, u'&'); });
+  ReportPerByte(state, chars);
+}
+
+BENCHMARK(BM_RenderTextFiltered)
+    ->Arg(100)
+    ->Arg(10 * 1024)
+    ->Arg(1024 * 1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HtmlToText)
+    ->Arg(100)
+    ->Arg(10 * 1024)
+    ->Arg(1024 * 1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceAllLineBreaks)
+    ->Arg(100)
+    ->Arg(10 * 1024)
+    ->Arg(1024 * 1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplaceAllRescanning)
+    ->Arg(100)
+    ->Arg(10 * 1024)
+    ->Arg(1024 * 1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pestrel::bench
+
+BENCHMARK_MAIN();
