@@ -25,7 +25,7 @@ unsigned ModeOf(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-class AppendTest : public ::testing::Test {
+class PslAppendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::copy_file(PSL_FIXTURE_PROGRAM, program_);
@@ -53,7 +53,7 @@ class AppendTest : public ::testing::Test {
   int32_t image_end_ = -1;
 };
 
-TEST_F(AppendTest, ProgramStillRunsAndCarriesTheBasesInOrder) {
+TEST_F(PslAppendTest, ProgramStillRunsAndCarriesTheBasesInOrder) {
   const std::string alpha = Pack("alpha", "раз\n%\nдва\n");
   const std::string beta = Pack("beta", "три\n");
   const unsigned mode = ModeOf(program_);
@@ -97,7 +97,7 @@ TEST_F(AppendTest, ProgramStillRunsAndCarriesTheBasesInOrder) {
   EXPECT_EQ(Psl({"check", program_}).Code, 0);
 }
 
-TEST_F(AppendTest, AppendingAgainReplacesTheRecords) {
+TEST_F(PslAppendTest, AppendingAgainReplacesTheRecords) {
   ASSERT_EQ(Psl({"append", program_, Pack("alpha", "a\n"), Pack("beta", "b\n")}).Code, 0);
   const auto run = Psl({"append", program_, Pack("gamma", "c\n")});
   ASSERT_EQ(run.Code, 0) << run.Err;
@@ -111,7 +111,7 @@ TEST_F(AppendTest, AppendingAgainReplacesTheRecords) {
   EXPECT_EQ(RunProgram(program_), 7);
 }
 
-TEST_F(AppendTest, RefusesAFileWithoutAnExecutableImage) {
+TEST_F(PslAppendTest, RefusesAFileWithoutAnExecutableImage) {
   const std::string text = dir_ / "notes.txt";
   WriteFile(text, std::string(5000, 'x'));
   const auto run = Psl({"append", text, Pack("alpha", "a\n")});
@@ -120,7 +120,7 @@ TEST_F(AppendTest, RefusesAFileWithoutAnExecutableImage) {
   EXPECT_EQ(ReadFile(text), std::string(5000, 'x'));
 }
 
-TEST_F(AppendTest, RefusesADamagedBaseAndLeavesTheProgramAlone) {
+TEST_F(PslAppendTest, RefusesADamagedBaseAndLeavesTheProgramAlone) {
   const std::string good = Pack("alpha", "a\n");
   const std::string bad = dir_ / "bad.psl";
   WriteFile(bad, BuildRecord("id=bad\r\nCount=2\r\n", "only one\r\n"));

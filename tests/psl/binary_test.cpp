@@ -27,7 +27,7 @@ TProcess RunBinary(const std::string& args) {
   return result;
 }
 
-TEST(BinaryTest, ExitCodesAndMessages) {
+TEST(PslBinaryTest, ExitCodesAndMessages) {
   const struct {
     const char* args;
     int code;
@@ -48,7 +48,7 @@ TEST(BinaryTest, ExitCodesAndMessages) {
   }
 }
 
-TEST(BinaryTest, PacksAndChecksAFile) {
+TEST(PslBinaryTest, PacksAndChecksAFile) {
   psltest::TTempDir dir;
   const std::string out = dir / "verses.psl";
   const TProcess pack =
@@ -59,7 +59,7 @@ TEST(BinaryTest, PacksAndChecksAFile) {
   EXPECT_EQ(check.Output, out + ": ok, 1 record, 4 items\n");
 }
 
-TEST(BinaryTest, HelpNamesEveryCommandOfTheTable) {
+TEST(PslBinaryTest, HelpNamesEveryCommandOfTheTable) {
   const TProcess help = RunBinary("--help");
   for (const TCommand& command : PslCommands()) {
     EXPECT_NE(help.Output.find("  " + std::string(command.Name) + " "), std::string::npos)

@@ -22,7 +22,7 @@ void SetLe32(std::string& bytes, size_t offset, int64_t value) {
   }
 }
 
-TEST(CheckTest, SoundFilesAreOk) {
+TEST(PslCheckTest, SoundFilesAreOk) {
   psltest::TTempDir dir;
   WriteFile(dir / "base.psl", BuildRecord(kHeader, kBody));
   WriteFile(dir / "empty.psl", BuildRecord("id=empty\r\nCount=0\r\n", ""));
@@ -33,7 +33,7 @@ TEST(CheckTest, SoundFilesAreOk) {
   EXPECT_EQ(run.Err, "");
 }
 
-TEST(CheckTest, ABaseFileNamedOtherThanItsIdPassesWithAWarning) {
+TEST(PslCheckTest, ABaseFileNamedOtherThanItsIdPassesWithAWarning) {
   psltest::TTempDir dir;
   WriteFile(dir / "other.psl", BuildRecord(kHeader, kBody));
   const auto run = Psl({"check", dir / "other.psl"});
@@ -130,9 +130,9 @@ void PrintTo(const TDamage& damage, std::ostream* os) {
   *os << damage.name;
 }
 
-class CheckDamageTest : public ::testing::TestWithParam<TDamage> {};
+class PslCheckDamageTest : public ::testing::TestWithParam<TDamage> {};
 
-TEST_P(CheckDamageTest, NamesTheProblemAndFails) {
+TEST_P(PslCheckDamageTest, NamesTheProblemAndFails) {
   psltest::TTempDir dir;
   const std::string good = dir / "good.psl";
   const std::string bad = dir / "base.psl";
@@ -148,7 +148,7 @@ TEST_P(CheckDamageTest, NamesTheProblemAndFails) {
   EXPECT_EQ(run.Err.find("good.psl: "), std::string::npos) << run.Err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CheckDamageTest, ::testing::ValuesIn(kDamages),
+INSTANTIATE_TEST_SUITE_P(Cases, PslCheckDamageTest, ::testing::ValuesIn(kDamages),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -16,7 +16,7 @@ using psltest::ReadFile;
 using psltest::ToCp1251;
 using psltest::WriteFile;
 
-class ImportFortuneTest : public ::testing::Test {
+class PslImportFortuneTest : public ::testing::Test {
  protected:
   std::vector<std::string> Items(const std::string& path) {
     const TCatalogue catalogue = ReadAllRecords(path);
@@ -30,7 +30,7 @@ class ImportFortuneTest : public ::testing::Test {
   psltest::TTempDir dir_;
 };
 
-TEST_F(ImportFortuneTest, PacksSeveralFilesInOrder) {
+TEST_F(PslImportFortuneTest, PacksSeveralFilesInOrder) {
   const std::string out = dir_ / "jokes.psl";
   const auto run =
       Psl({"import-fortune", FixturePath("fortune_a.txt"), FixturePath("fortune_b.txt"), "--id",
@@ -60,9 +60,9 @@ void PrintTo(const TImportErrorCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class ImportFortuneErrorTest : public ::testing::TestWithParam<TImportErrorCase> {};
+class PslImportFortuneErrorTest : public ::testing::TestWithParam<TImportErrorCase> {};
 
-TEST_P(ImportFortuneErrorTest, FailsAndWritesNothing) {
+TEST_P(PslImportFortuneErrorTest, FailsAndWritesNothing) {
   psltest::TTempDir dir;
   const std::string fortune = dir / "f.txt";
   WriteFile(fortune, "хорошо\n%\nплохо ☃\n%\n");
@@ -97,10 +97,10 @@ const TImportErrorCase kImportErrors[] = {
      "import-fortune takes at least one FILE (see psl import-fortune --help)"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ImportFortuneErrorTest, ::testing::ValuesIn(kImportErrors),
+INSTANTIATE_TEST_SUITE_P(Cases, PslImportFortuneErrorTest, ::testing::ValuesIn(kImportErrors),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST_F(ImportFortuneTest, ReplaceTurnsCharactersOutsideCp1251IntoQuestionMarks) {
+TEST_F(PslImportFortuneTest, ReplaceTurnsCharactersOutsideCp1251IntoQuestionMarks) {
   const std::string fortune = dir_ / "f.txt";
   WriteFile(fortune, "хорошо\n%\nплохо ☃\n%\n");
   const std::string out = dir_ / "out.psl";

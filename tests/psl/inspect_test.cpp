@@ -12,7 +12,7 @@ using psltest::ReadFile;
 using psltest::ToCp1251;
 using psltest::WriteFile;
 
-class InspectTest : public ::testing::Test {
+class PslInspectTest : public ::testing::Test {
  protected:
   // Packs a one-base file from header lines and items given in UTF-8.
   std::string Pack(const std::string& name, const std::string& header, const std::string& items) {
@@ -31,7 +31,7 @@ class InspectTest : public ::testing::Test {
   psltest::TTempDir dir_;
 };
 
-TEST_F(InspectTest, ListOfSeveralFilesStartsLinesWithTheFileAndGoesOnPastABadOne) {
+TEST_F(PslInspectTest, ListOfSeveralFilesStartsLinesWithTheFileAndGoesOnPastABadOne) {
   const std::string a = Pack("a", "id=a\nname=Первая\noptions=html\n", "x\n%\ny\n");
   const std::string b = Pack("b", "id=b\nname=Вторая\n", "z\n");
   const std::string bad = dir_ / "notes.txt";
@@ -44,7 +44,7 @@ TEST_F(InspectTest, ListOfSeveralFilesStartsLinesWithTheFileAndGoesOnPastABadOne
   EXPECT_EQ(run.Err, "psl: " + bad + ": no base record (psl check tells why)\n");
 }
 
-TEST_F(InspectTest, ListJsonEscapesStringsAndGivesCountAsNumber) {
+TEST_F(PslInspectTest, ListJsonEscapesStringsAndGivesCountAsNumber) {
   const std::string a = Pack("a", "id=a\nname=Он сказал \"да\"\tи\\нет\noptions=header\n", "x\n");
   // A count that is no number is null, not a broken value.
   const std::string z = dir_ / "z.psl";
@@ -71,7 +71,7 @@ TEST_F(InspectTest, ListJsonEscapesStringsAndGivesCountAsNumber) {
   EXPECT_EQ(Psl({"list", a}).Out, "0\t" + Sizes(a) + "\ta\tОн сказал \"да\" и\\нет\t1\theader\n");
 }
 
-TEST_F(InspectTest, CatChoosesTheBaseById) {
+TEST_F(PslInspectTest, CatChoosesTheBaseById) {
   const std::string both = dir_ / "both.psl";
   WriteFile(both,
             BuildRecord(ToCp1251("id=one\r\nCount=1\r\n"), ToCp1251("раз|два\r\n")) +
@@ -85,7 +85,7 @@ TEST_F(InspectTest, CatChoosesTheBaseById) {
   EXPECT_EQ(missing.Err, "psl: " + both + ": no base with id 'three' (ids: one, two)\n");
 }
 
-TEST_F(InspectTest, CatOfADamagedBodyFails) {
+TEST_F(PslInspectTest, CatOfADamagedBodyFails) {
   std::string record = BuildRecord("id=d\r\nCount=1\r\n", "text\r\n");
   record[record.size() - 6] ^= 0x55;
   WriteFile(dir_ / "d.psl", record);

@@ -36,12 +36,12 @@ std::vector<std::string> BodyItemsUtf8(const std::string& psl_path) {
   return items;
 }
 
-class PackTest : public ::testing::Test {
+class PslPackTest : public ::testing::Test {
  protected:
   psltest::TTempDir dir_;
 };
 
-TEST_F(PackTest, WritesHeaderInFormatOrderAndItemsEachEndedByCrLf) {
+TEST_F(PslPackTest, WritesHeaderInFormatOrderAndItemsEachEndedByCrLf) {
   const std::string out = dir_ / "verses.psl";
   const auto run = Psl({"pack", FixturePath("verses.txt"), "-o", out});
   ASSERT_EQ(run.Code, 0) << run.Err;
@@ -65,7 +65,7 @@ TEST_F(PackTest, WritesHeaderInFormatOrderAndItemsEachEndedByCrLf) {
   EXPECT_EQ(static_cast<size_t>(catalogue.Bases[0].BodySize), expected_body.size());
 }
 
-TEST_F(PackTest, RoundTripThroughListAndCat) {
+TEST_F(PslPackTest, RoundTripThroughListAndCat) {
   const std::string out = dir_ / "verses.psl";
   ASSERT_EQ(Psl({"pack", FixturePath("verses.txt"), "-o", out}).Code, 0);
 
@@ -92,13 +92,13 @@ TEST_F(PackTest, RoundTripThroughListAndCat) {
   EXPECT_EQ(ReadFile(dir_ / "again.psl"), ReadFile(out));
 }
 
-TEST_F(PackTest, PackingTwiceGivesIdenticalBytes) {
+TEST_F(PslPackTest, PackingTwiceGivesIdenticalBytes) {
   ASSERT_EQ(Psl({"pack", FixturePath("verses.txt"), "-o", dir_ / "a.psl"}).Code, 0);
   ASSERT_EQ(Psl({"pack", FixturePath("verses.txt"), "-o", dir_ / "b.psl"}).Code, 0);
   EXPECT_EQ(ReadFile(dir_ / "a.psl"), ReadFile(dir_ / "b.psl"));
 }
 
-TEST_F(PackTest, LineEndsAndByteOrderMarkDoNotChangeTheRecord) {
+TEST_F(PslPackTest, LineEndsAndByteOrderMarkDoNotChangeTheRecord) {
   const std::string lf = ReadFile(FixturePath("verses.txt"));
   ASSERT_EQ(Psl({"pack", FixturePath("verses.txt"), "-o", dir_ / "lf.psl"}).Code, 0);
   const auto replace_all = [](std::string text, const std::string& with) {
@@ -123,7 +123,7 @@ TEST_F(PackTest, LineEndsAndByteOrderMarkDoNotChangeTheRecord) {
   }
 }
 
-TEST_F(PackTest, HtmlBaseJoinsLinesWithABlank) {
+TEST_F(PslPackTest, HtmlBaseJoinsLinesWithABlank) {
   WriteFile(dir_ / "src.txt",
             "id=page\nname=Статья\noptions=HTML noshuffle\n\n<p>Первая строка\n"
             "вторая | строка</p>  \n\n<p>абзац</p>\n%\n<b>второй</b>\n");
@@ -136,7 +136,7 @@ TEST_F(PackTest, HtmlBaseJoinsLinesWithABlank) {
             "<p>Первая строка вторая | строка</p>  <p>абзац</p>\n%\n<b>второй</b>\n");
 }
 
-TEST_F(PackTest, MissingDateIsTodayOrTheDayOfSourceDateEpoch) {
+TEST_F(PslPackTest, MissingDateIsTodayOrTheDayOfSourceDateEpoch) {
   WriteFile(dir_ / "src.txt", "id=a\nname=b\n\nx\n");
   ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", "1234567890", 1), 0);  // 2009-02-13 23:31:30 UTC
   const auto run = Psl({"pack", dir_ / "src.txt", "-o", dir_ / "a.psl"});
@@ -146,7 +146,7 @@ TEST_F(PackTest, MissingDateIsTodayOrTheDayOfSourceDateEpoch) {
   EXPECT_EQ(HeaderValue(psltest::HeaderAt(ReadFile(dir_ / "a.psl")), "Count"), "1");
 }
 
-TEST_F(PackTest, ReplaceWritesOneQuestionMarkPerCharacterOutsideCp1251) {
+TEST_F(PslPackTest, ReplaceWritesOneQuestionMarkPerCharacterOutsideCp1251) {
   WriteFile(dir_ / "src.txt", "id=a\nname=Зима ❄\n\nснег ☃ и 😀!\n");
   const std::string out = dir_ / "a.psl";
   ASSERT_EQ(Psl({"pack", dir_ / "src.txt", "-o", out}).Code, 1);
@@ -167,9 +167,9 @@ void PrintTo(const TPackErrorCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class PackErrorTest : public ::testing::TestWithParam<TPackErrorCase> {};
+class PslPackErrorTest : public ::testing::TestWithParam<TPackErrorCase> {};
 
-TEST_P(PackErrorTest, FailsNamingThePlaceAndWritesNothing) {
+TEST_P(PslPackErrorTest, FailsNamingThePlaceAndWritesNothing) {
   const TPackErrorCase& c = GetParam();
   psltest::TTempDir dir;
   const std::string src = dir / "src.txt";
@@ -261,7 +261,7 @@ const TPackErrorCase kPackErrors[] = {
     {"UnknownOption", "id=a\n\nx\n", {"-o", "%OUT%", "--fast"}, "unknown option --fast"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, PackErrorTest, ::testing::ValuesIn(kPackErrors),
+INSTANTIATE_TEST_SUITE_P(Cases, PslPackErrorTest, ::testing::ValuesIn(kPackErrors),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
