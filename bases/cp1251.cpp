@@ -68,12 +68,17 @@ std::u16string DecodeCp1251(std::string_view text) {
 bool EncodeCp1251(std::u16string_view text, std::string& out, const char* replacement) {
   std::string result;
   result.reserve(text.size());
-  for (char16_t ch : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
     unsigned char byte = 0;
-    if (UnicodeToCp1251(ch, byte)) {
+    if (UnicodeToCp1251(text[i], byte)) {
       result.push_back(static_cast<char>(byte));
     } else if (replacement) {
       result.append(replacement);
+      // A character beyond 16 bits is one character, written as two surrogates.
+      if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        ++i;
+      }
     } else {
       return false;
     }

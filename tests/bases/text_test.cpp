@@ -64,6 +64,8 @@ TEST(Cp1251, CharactersOutsideTheCodePageAreNeverGuessed) {
   EXPECT_EQ(out, "unchanged");
   EXPECT_TRUE(EncodeCp1251(u"снег \u2603", out, "?"));
   EXPECT_EQ(out, "\xF1\xED\xE5\xE3 ?");
+  EXPECT_TRUE(EncodeCp1251(u"\U0001F600!", out, "?"));
+  EXPECT_EQ(out, "?!");
 }
 
 TEST(CaseMapping, EveryLetterOfTheCodePageHasItsPair) {
