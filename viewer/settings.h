@@ -16,6 +16,7 @@ void LoadSettings(ISettingsStore& store, TViewerSettings& settings);
 void SaveSettings(ISettingsStore& store, const TViewerSettings& settings);
 // `mark` is the entry's mark after the menu flipped it.
 void ToggleNightMode(TViewerSettings& settings, TPageState& page, IHtmlViewer& html, bool mark);
+// Tags outside an entry group change nothing.
 void SelectFontSize(TViewerSettings& settings, IHtmlViewer& html, uint32_t tag);
 void SelectAntiMat(TViewerSettings& settings, uint32_t tag);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/html_viewer.h"
 #include "platform/services.h"
@@ -51,6 +52,10 @@ class TViewerLogic {
   bool FilterOffered() const;
 
  private:
+  // The open base's "options" header value; empty when BaseIndex names no base.
+  std::string Options() const;
+  void ShowPosition();
+
   TProgramState& state_;
   TViewerServices services_;
   TReadingState reading_;
