@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 // A folder of base files beside a program path that holds no program, so discovery reads
 // the *.psl files.
-class ReadingStateTest : public ::testing::Test {
+class ViewerReadingStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "pestrel-viewer-XXXXXX").string();
@@ -67,7 +67,7 @@ class ReadingStateTest : public ::testing::Test {
   TRandom random_{12345u};
 };
 
-TEST_F(ReadingStateTest, NoShuffleBaseKeepsStoredOrder) {
+TEST_F(ViewerReadingStateTest, NoShuffleBaseKeepsStoredOrder) {
   TReadingState reading;
   const int index = IndexOf("noshuffle3");
   ASSERT_TRUE(LoadReadingState(catalogue_, index, random_, reading));
@@ -78,7 +78,7 @@ TEST_F(ReadingStateTest, NoShuffleBaseKeepsStoredOrder) {
   EXPECT_EQ(reading.BaseIndex, index);
 }
 
-TEST_F(ReadingStateTest, ShuffledOrderIsAPermutationAndDiffersBetweenOpenings) {
+TEST_F(ViewerReadingStateTest, ShuffledOrderIsAPermutationAndDiffersBetweenOpenings) {
   const int index = IndexOf("shuffled");
   TReadingState first;
   TReadingState second;
@@ -96,7 +96,7 @@ TEST_F(ReadingStateTest, ShuffledOrderIsAPermutationAndDiffersBetweenOpenings) {
   EXPECT_NE(first.Order, second.Order);
 }
 
-TEST_F(ReadingStateTest, SingleAndEmptyBases) {
+TEST_F(ViewerReadingStateTest, SingleAndEmptyBases) {
   TReadingState reading;
   ASSERT_TRUE(LoadReadingState(catalogue_, IndexOf("single"), random_, reading));
   EXPECT_EQ(reading.Items, (std::vector<std::string>{Cp(u"Одно")}));
@@ -108,7 +108,7 @@ TEST_F(ReadingStateTest, SingleAndEmptyBases) {
   EXPECT_EQ(reading.Position, 1);
 }
 
-TEST_F(ReadingStateTest, RemovedBaseFileFailsWithEmptyItems) {
+TEST_F(ViewerReadingStateTest, RemovedBaseFileFailsWithEmptyItems) {
   const int index = IndexOf("gone");
   fs::remove(folder_ / "gone.psl");
   TReadingState reading;
@@ -122,7 +122,7 @@ TEST_F(ReadingStateTest, RemovedBaseFileFailsWithEmptyItems) {
   EXPECT_EQ(reading.BaseIndex, index);
 }
 
-TEST_F(ReadingStateTest, IndexOutsideTheCatalogueFails) {
+TEST_F(ViewerReadingStateTest, IndexOutsideTheCatalogueFails) {
   TReadingState reading;
   EXPECT_FALSE(LoadReadingState(catalogue_, -1, random_, reading));
   EXPECT_FALSE(
@@ -130,7 +130,7 @@ TEST_F(ReadingStateTest, IndexOutsideTheCatalogueFails) {
   EXPECT_TRUE(reading.Items.empty());
 }
 
-TEST_F(ReadingStateTest, OpenedBaseReadsFromInfoPageToThirdItem) {
+TEST_F(ViewerReadingStateTest, OpenedBaseReadsFromInfoPageToThirdItem) {
   TProgramState state;
   state.Catalogue = catalogue_;
   TMemoryHtmlViewer html;

@@ -30,7 +30,7 @@ TEST_P(UpperCase8Test, MapsLikeThePlatformCaseMapping) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, UpperCase8Test,
+    ViewerRows, UpperCase8Test,
     ::testing::Values(
         TUpperRow{"Latin", "abc xyz ABC", "ABC XYZ ABC"},
         TUpperRow{"RussianWholeAlphabet", Cp(u"абвгдежзийклмнопрстуфхцчшщъыьэюя"),
@@ -73,7 +73,7 @@ TEST_P(MatchesMaskTest, GivesTheRuleResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, MatchesMaskTest,
+    ViewerRows, MatchesMaskTest,
     ::testing::Values(TMaskRow{"BothEmpty", u"", u"", true},
                       TMaskRow{"EmptyMaskNonEmptyText", u"a", u"", false},
                       TMaskRow{"StarMatchesEmptyText", u"", u"***", true},
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TMaskRow{"ZeroInMaskMatchesNoLetter", u"a", std::u16string(1, u'\0'), false}),
     test_util::TRowName());
 
-TEST(MatchesMaskRandomTest, AgreesWithThePlainRule) {
+TEST(ViewerMatchesMaskRandomTest, AgreesWithThePlainRule) {
   std::mt19937 engine(20240611u);
   const std::u16string text_alphabet = u"abAB";
   const std::u16string mask_alphabet = u"aBb*?";
@@ -125,7 +125,7 @@ TEST(MatchesMaskRandomTest, AgreesWithThePlainRule) {
   EXPECT_LT(matches, 4750);
 }
 
-TEST(MatchesMaskLongInputTest, ManyStarsOverLongTextGiveTheRightAnswer) {
+TEST(ViewerMatchesMaskLongInputTest, ManyStarsOverLongTextGiveTheRightAnswer) {
   const std::u16string many_a(10000, u'a');
   const std::u16string mask = u"*a*a*a*a*a*a*a*a*b";
   EXPECT_FALSE(MatchesMask(many_a, mask));
@@ -152,7 +152,7 @@ TEST_P(MakeSearchPatternTest, StoresTheUpperCasedWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, MakeSearchPatternTest,
+    ViewerRows, MakeSearchPatternTest,
     ::testing::Values(
         TPatternRow{"PlainWordUpperCased", u"Кот", Cp(u"КОТ")},
         TPatternRow{"BlanksKept", u"два слова", Cp(u"ДВА СЛОВА")},
@@ -193,7 +193,7 @@ TEST_P(FindMatchTest, FindsTheFirstStoredMatchFromStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, FindMatchTest,
+    ViewerRows, FindMatchTest,
     ::testing::Values(
         TFindRow{"SmallLetters", u"кот", 0, 4}, TFindRow{"Capitals", u"КОТ", 0, 4},
         TFindRow{"MixedCase", u"кОт", 0, 4}, TFindRow{"FromStartSkipsEarlier", u"кот", 5, 5},
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFindRow{"UnrepresentableCharacterWithWildcardFindsNothing", u"\u00e9*", 0, -1}),
     test_util::TRowName());
 
-TEST(FindMatchZeroByteTest, ZeroBytePatternNeverMatchesEvenAnItemHoldingZero) {
+TEST(ViewerFindMatchZeroByteTest, ZeroBytePatternNeverMatchesEvenAnItemHoldingZero) {
   // Items loaded from a body never hold a zero byte; one built by hand must not make a word
   // with an unrepresentable character match all the same.
   const std::vector<std::string> items = {std::string("CAF\0", 4), "CAFE"};

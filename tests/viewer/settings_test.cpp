@@ -40,7 +40,7 @@ TEST_P(LoadSettingsTest, TakesStoredValuesAndKeepsTheRest) {
 const TValues kAllStored = {{"NightMode", 0u}, {"FontSize", 4u}, {"AntiMat", 2u}};
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, LoadSettingsTest,
+    ViewerRows, LoadSettingsTest,
     ::testing::Values(
         TLoadRow{"NoKeyKeepsMemory", false, kAllStored, {true, 3, 1}},
         TLoadRow{"KeyWithoutValuesKeepsMemory", true, {}, {true, 3, 1}},
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadRow{"AllBitsSetIsMinusOne", true, {{"FontSize", 0xFFFFFFFFu}}, {true, -1, 1}}),
     test_util::TRowName());
 
-TEST(SaveSettingsTest, WritesAllThreeInOrder) {
+TEST(ViewerSaveSettingsTest, WritesAllThreeInOrder) {
   TMemorySettingsStore store;
   SaveSettings(store, TViewerSettings{true, 4, 1});
   EXPECT_TRUE(store.key_exists);
@@ -67,7 +67,7 @@ TEST(SaveSettingsTest, WritesAllThreeInOrder) {
   EXPECT_EQ(store.values, (TValues{{"NightMode", 1u}, {"FontSize", 4u}, {"AntiMat", 1u}}));
 }
 
-TEST(SaveSettingsTest, WritesNothingWhenTheKeyCannotBeCreated) {
+TEST(ViewerSaveSettingsTest, WritesNothingWhenTheKeyCannotBeCreated) {
   TMemorySettingsStore store;
   store.fail_create = true;
   SaveSettings(store, TViewerSettings{true, 4, 1});
@@ -75,7 +75,7 @@ TEST(SaveSettingsTest, WritesNothingWhenTheKeyCannotBeCreated) {
   EXPECT_TRUE(store.values.empty());
 }
 
-TEST(SaveSettingsTest, StrangeStoredValuesComeBackNormalised) {
+TEST(ViewerSaveSettingsTest, StrangeStoredValuesComeBackNormalised) {
   // NightMode 7 written by another tool means on and goes back as 1; an out-of-range size is
   // kept as it is.
   TMemorySettingsStore store;
@@ -87,7 +87,7 @@ TEST(SaveSettingsTest, StrangeStoredValuesComeBackNormalised) {
   EXPECT_EQ(store.values, (TValues{{"NightMode", 1u}, {"FontSize", 0xFFFFFFFFu}, {"AntiMat", 2u}}));
 }
 
-TEST(ToggleNightModeTest, ReShowsTheKeptPageInTheNewFrame) {
+TEST(ViewerToggleNightModeTest, ReShowsTheKeptPageInTheNewFrame) {
   TViewerSettings settings;
   TPageState page;
   page.LastPage = u"Первая строка<br>вторая";
@@ -124,7 +124,7 @@ TEST_P(SelectFontSizeTest, SetsSizeAndZoomWithoutRendering) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, SelectFontSizeTest,
+    ViewerRows, SelectFontSizeTest,
     ::testing::Values(TFontRow{"Smallest", 305, 0, 0}, TFontRow{"Small", 306, 1, 1},
                       TFontRow{"Medium", 307, 2, 2}, TFontRow{"Large", 308, 3, 3},
                       TFontRow{"Largest", 309, 4, 4}, TFontRow{"TagBelowGroupIgnored", 304, 2, -1},
@@ -146,7 +146,7 @@ TEST_P(SelectAntiMatTest, SetsFilterMode) {
   EXPECT_EQ(settings.AntiMat, GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SelectAntiMatTest,
+INSTANTIATE_TEST_SUITE_P(ViewerRows, SelectAntiMatTest,
                          ::testing::Values(TTagRow{"Off", 321, 0}, TTagRow{"Asterisks", 322, 1},
                                            TTagRow{"Exclude", 323, 2},
                                            TTagRow{"TagBelowGroupIgnored", 320, 1},

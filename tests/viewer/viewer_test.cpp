@@ -99,7 +99,7 @@ TEST_P(NavigationTest, StepsFromPositionOneInARing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, NavigationTest,
+    ViewerRows, NavigationTest,
     ::testing::Values(
         // Order[0], Order[1], Order[0]
         TStepRow{"TwoItemsForward", 2, {1, 0}, "NNN", {1, 0, 1}, 0},
@@ -184,7 +184,7 @@ TEST_P(OptionFlagsTest, SubstringOfFoldedOptionsSetsFlag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, OptionFlagsTest,
+    ViewerRows, OptionFlagsTest,
     ::testing::Values(TOptionRow{"Empty", "", false, false, false},
                       TOptionRow{"Html", "html", true, false, false},
                       TOptionRow{"HtmlInCapitals", "HTML", true, false, false},
@@ -214,7 +214,7 @@ TEST_P(ItemRendererTest, ItemGoesThroughTheRendererOfItsBase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, ItemRendererTest,
+    ViewerRows, ItemRendererTest,
     ::testing::Values(TRendererRow{"PlainTextIsEscaped", "", u"a<b|c", u"a&lt;b<br>c"},
                       TRendererRow{"HtmlKeepsMarkup", "html", u"<i>a</i>|b", u"<i>a</i>|b"},
                       TRendererRow{"HeaderMakesFirstLineAHeading", "header", u"Заголовок|текст",
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Search ---------------------------------------------------------------------------------
 
-class SearchTest : public ViewerTest {
+class ViewerSearchTest : public ViewerTest {
  protected:
   // Reading order puts item 2 before item 0, so a find that followed it would show item 2.
   TViewerLogic OpenAnimals() {
@@ -232,7 +232,7 @@ class SearchTest : public ViewerTest {
   }
 };
 
-TEST_F(SearchTest, FindShowsFirstStoredMatchAndLeavesPosition) {
+TEST_F(ViewerSearchTest, FindShowsFirstStoredMatchAndLeavesPosition) {
   TViewerLogic viewer = OpenAnimals();
   viewer.Show();
   prompt_.Answer(1, u"КОТ");
@@ -246,7 +246,7 @@ TEST_F(SearchTest, FindShowsFirstStoredMatchAndLeavesPosition) {
   EXPECT_TRUE(messages_.shown.empty());
 }
 
-TEST_F(SearchTest, FindNextStopsAfterTheLastMatchWithoutWrapping) {
+TEST_F(ViewerSearchTest, FindNextStopsAfterTheLastMatchWithoutWrapping) {
   TViewerLogic viewer = OpenAnimals();
   viewer.Show();
   prompt_.Answer(1, u"кот");
@@ -276,7 +276,7 @@ struct TPromptRow {
   int32_t Result;
 };
 
-class UnconfirmedPromptTest : public SearchTest,
+class UnconfirmedPromptTest : public ViewerSearchTest,
                               public ::testing::WithParamInterface<TPromptRow> {};
 
 TEST_P(UnconfirmedPromptTest, KeepsEarlierSearch) {
@@ -298,11 +298,11 @@ TEST_P(UnconfirmedPromptTest, KeepsEarlierSearch) {
   EXPECT_EQ(Shown(), u"Кот ест");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, UnconfirmedPromptTest,
+INSTANTIATE_TEST_SUITE_P(ViewerRows, UnconfirmedPromptTest,
                          ::testing::Values(TPromptRow{"Cancelled", 2}, TPromptRow{"Closed", -1}),
                          test_util::TRowName());
 
-TEST_F(SearchTest, FindNextWithoutPatternAsksForAWord) {
+TEST_F(ViewerSearchTest, FindNextWithoutPatternAsksForAWord) {
   TViewerLogic viewer = OpenAnimals();
   viewer.Show();
   prompt_.Answer(1, u"птица");
@@ -311,7 +311,7 @@ TEST_F(SearchTest, FindNextWithoutPatternAsksForAWord) {
   EXPECT_EQ(Shown(), u"Птица поёт");
 }
 
-TEST_F(SearchTest, EmptyWordFindsNothingAndFindNextAsksAgain) {
+TEST_F(ViewerSearchTest, EmptyWordFindsNothingAndFindNextAsksAgain) {
   TViewerLogic viewer = OpenAnimals();
   viewer.Show();
   prompt_.Answer(1, u"кот");
@@ -329,7 +329,7 @@ TEST_F(SearchTest, EmptyWordFindsNothingAndFindNextAsksAgain) {
   EXPECT_EQ(Shown(), u"Рыба молчит");
 }
 
-TEST_F(SearchTest, CharacterOutsideTheCodePageFindsNothing) {
+TEST_F(ViewerSearchTest, CharacterOutsideTheCodePageFindsNothing) {
   TViewerLogic viewer = OpenAnimals();
   viewer.Show();
   const int pages = html_.PagesShown;
@@ -341,7 +341,7 @@ TEST_F(SearchTest, CharacterOutsideTheCodePageFindsNothing) {
   EXPECT_EQ(html_.PagesShown, pages);
 }
 
-TEST_F(SearchTest, SearchStateOutlivesTheViewer) {
+TEST_F(ViewerSearchTest, SearchStateOutlivesTheViewer) {
   {
     TViewerLogic first = OpenAnimals();
     first.Show();
@@ -357,7 +357,7 @@ TEST_F(SearchTest, SearchStateOutlivesTheViewer) {
   EXPECT_EQ(Shown(), u"кот второй");
 }
 
-TEST_F(SearchTest, HtmlBaseIsSearchedThroughItsMarkup) {
+TEST_F(ViewerSearchTest, HtmlBaseIsSearchedThroughItsMarkup) {
   TViewerLogic viewer =
       Open(AddBase("html"), {u"одна строка", u"первая<br>вторая", u"третья"}, {0, 1, 2});
   viewer.Show();
@@ -366,7 +366,7 @@ TEST_F(SearchTest, HtmlBaseIsSearchedThroughItsMarkup) {
   EXPECT_EQ(Shown(), u"первая<br>вторая");
 }
 
-TEST_F(SearchTest, MaskedWordIsFoundAndShownMasked) {
+TEST_F(ViewerSearchTest, MaskedWordIsFoundAndShownMasked) {
   // "сука" is one of the filter's stems.
   TViewerLogic viewer = OpenPlain({u"Тихий вечер", u"Эта сука лает", u"Утро"}, {0, 1, 2});
   viewer.Show();
