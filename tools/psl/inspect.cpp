@@ -65,12 +65,6 @@ std::string JsonCount(const std::string& count) {
   return std::to_string(std::stol(count));
 }
 
-TCatalogue RecordsOrError(const std::string& path) {
-  TCatalogue catalogue = ReadAllRecords(path);
-  if (catalogue.Bases.empty()) throw TUserError(path + ": no base record (psl check tells why)");
-  return catalogue;
-}
-
 int List(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
   const TParsedArgs parsed = ParseArgs(args, {{"--json", false}});
   if (parsed.Positional.empty()) throw TUserError("list takes at least one FILE");
@@ -115,23 +109,9 @@ int Cat(const TCommandArgs& args, std::ostream& out) {
   if (parsed.Positional.size() != 1) throw TUserError("cat takes one FILE");
   const std::string& path = parsed.Positional[0];
   const TCatalogue catalogue = RecordsOrError(path);
-  int index = 0;
-  if (const std::optional<std::string> id = parsed.Value("--id")) {
-    index = -1;
-    std::string known;
-    for (size_t i = 0; i < catalogue.Bases.size(); ++i) {
-      const std::string base_id = Cp1251ToUtf8(catalogue.Bases[i].Id);
-      if (index < 0 && base_id == *id) index = static_cast<int>(i);
-      known += (i ? ", " : "") + base_id;
-    }
-    if (index < 0) throw TUserError(path + ": no base with id '" + *id + "' (ids: " + known + ")");
-  }
+  const int index = SelectBase(catalogue, path, parsed.Value("--id"));
   const TOneBase& base = catalogue.Bases[static_cast<size_t>(index)];
-  std::string body;
-  if (!LoadBaseBody(catalogue, index, body)) {
-    throw TUserError(path + ": the body of base '" + Cp1251ToUtf8(base.Id) +
-                     "' cannot be read (psl check tells why)");
-  }
+  const std::string body = LoadBodyOrError(catalogue, index, path);
   // Printed so that psl pack reads the same items back: "|" as line breaks, "%" between.
   const bool html = HasOption(HeaderValue(base.Header, "options"), "html");
   bool first = true;

@@ -90,6 +90,33 @@ that differs from the number of items. Prints "ok" for a file without problems.
 Exit code 1 when any file has a problem.
 )";
 
+constexpr std::string_view kSearchHelp = R"(Usage: psl search FILE PATTERN [--id ID] [--all]
+
+Searches one base the way the reader does: the stored item texts in stored order, case
+ignored, "*" and "?" always wildcards (a pattern with a wildcard matches anywhere inside
+an item). Prints the first matching item as INDEX<TAB>TEXT, INDEX counted from 0 in
+stored order and TEXT as stored ("|" separating its lines).
+
+Options:
+  --id ID   the base with this id (default: the first record of FILE)
+  --all     print every matching item, one per line
+Exit code 1 and "Ничего не найдено." when nothing matches.
+)";
+
+constexpr std::string_view kShowHelp =
+    R"(Usage: psl show FILE INDEX|info [--id ID] [--night] [--mask] [--text]
+
+Prints the page the reader shows for item INDEX (counted from 0 in stored order), framed
+as the reader frames it and honouring the base's html and header options; "info" prints
+the information page shown when the base is opened.
+
+Options:
+  --id ID   the base with this id (default: the first record of FILE)
+  --night   the night-mode frame
+  --mask    mask obscene words with asterisks, as the "Звездочки" filter does
+  --text    print the page's content as plain text (LF line ends) instead of HTML
+)";
+
 constexpr std::array kCommands = {
     TCommand{"pack", "build a base file from a base source", kPackHelp, RunPack},
     TCommand{"import-fortune", "build a base file from fortune files", kImportFortuneHelp,
@@ -98,6 +125,8 @@ constexpr std::array kCommands = {
     TCommand{"list", "list the base records of files", kListHelp, RunList},
     TCommand{"cat", "print the items of a base", kCatHelp, RunCat},
     TCommand{"check", "verify every record of files", kCheckHelp, RunCheck},
+    TCommand{"search", "search a base as the reader does", kSearchHelp, RunSearch},
+    TCommand{"show", "print the page the reader shows for an item", kShowHelp, RunShow},
 };
 
 void PrintUsage(std::ostream& stream) {

@@ -33,5 +33,7 @@ int RunAppend(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunList(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunCat(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunCheck(const TCommandArgs& args, std::ostream& out, std::ostream& err);
+int RunSearch(const TCommandArgs& args, std::ostream& out, std::ostream& err);
+int RunShow(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace pestrel

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bases/body.h"
+#include "bases/cp1251.h"
+
 namespace pestrel {
 
 bool TParsedArgs::HasFlag(std::string_view name) const {
@@ -162,6 +165,36 @@ TCatalogue ReadAllRecords(const std::string& path) {
     file.seekg(static_cast<std::streamoff>(last.RecordOffset) + last.RecordSize);
   }
   return catalogue;
+}
+
+TCatalogue RecordsOrError(const std::string& path) {
+  TCatalogue catalogue = ReadAllRecords(path);
+  if (catalogue.Bases.empty()) throw TUserError(path + ": no base record (psl check tells why)");
+  return catalogue;
+}
+
+int SelectBase(const TCatalogue& catalogue, const std::string& path,
+               const std::optional<std::string>& id) {
+  if (!id) return 0;
+  int index = -1;
+  std::string known;
+  for (size_t i = 0; i < catalogue.Bases.size(); ++i) {
+    const std::string base_id = Cp1251ToUtf8(catalogue.Bases[i].Id);
+    if (index < 0 && base_id == *id) index = static_cast<int>(i);
+    known += (i ? ", " : "") + base_id;
+  }
+  if (index < 0) throw TUserError(path + ": no base with id '" + *id + "' (ids: " + known + ")");
+  return index;
+}
+
+std::string LoadBodyOrError(const TCatalogue& catalogue, int index, const std::string& path) {
+  std::string body;
+  if (!LoadBaseBody(catalogue, index, body)) {
+    throw TUserError(path + ": the body of base '" +
+                     Cp1251ToUtf8(catalogue.Bases[static_cast<size_t>(index)].Id) +
+                     "' cannot be read (psl check tells why)");
+  }
+  return body;
 }
 
 }  // namespace pestrel

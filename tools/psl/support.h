@@ -75,4 +75,14 @@ int64_t RecordsStart(int32_t image_end, int64_t file_size);
 // catalogue that reads its bodies from that very file.
 TCatalogue ReadAllRecords(const std::string& path);
 
+// ReadAllRecords, or a user error when the file holds no record.
+TCatalogue RecordsOrError(const std::string& path);
+
+// The base a command works on: the first one, or the one whose id is `id`.
+int SelectBase(const TCatalogue& catalogue, const std::string& path,
+               const std::optional<std::string>& id);
+
+// The inflated body of a base, or a user error naming the file.
+std::string LoadBodyOrError(const TCatalogue& catalogue, int index, const std::string& path);
+
 }  // namespace pestrel

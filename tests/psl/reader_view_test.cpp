@@ -1,0 +1,140 @@
+// psl search and psl show: the reader's search and pages on the terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/psl/psl_test_support.h"
+
+namespace pestrel {
+namespace {
+
+using psltest::Psl;
+using psltest::WriteFile;
+
+class PslReaderViewTest : public ::testing::Test {
+ protected:
+  std::string Pack(const std::string& name, const std::string& header, const std::string& items) {
+    WriteFile(dir_ / (name + ".txt"), header + "date=01.01.2009\n\n" + items);
+    const auto run = Psl({"pack", dir_ / (name + ".txt"), "-o", dir_ / (name + ".psl")});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    return dir_ / (name + ".psl");
+  }
+  psltest::TTempDir dir_;
+};
+
+TEST_F(PslReaderViewTest, SearchUsesTheReadersRules) {
+  const std::string base = Pack("jokes", "id=jokes\nname=Шутки\n",
+                                "Сержант и рядовой\n%\nЁлка в казарме\n%\n"
+                                "Рядовой спит\nа сержант нет\n%\nелка без ё\n%\nКомандир\n");
+  struct Row {
+    const char* name;
+    std::vector<std::string> extra;
+    std::string pattern;
+    int code;
+    std::string out;
+  };
+  const std::vector<Row> rows = {
+      {"first_match_in_stored_order", {}, "СЕРЖАНТ", 0, "0\tСержант и рядовой\n"},
+      {"all_matches",
+       {"--all"},
+       "сержант",
+       0,
+       "0\tСержант и рядовой\n2\tРядовой спит|а сержант нет\n"},
+      {"yo_is_not_ye", {"--all"}, "ёлк", 0, "1\tЁлка в казарме\n"},
+      {"wildcards_anywhere",
+       {"--all"},
+       "р?д*й",
+       0,
+       "0\tСержант и рядовой\n2\tРядовой спит|а сержант нет\n"},
+      {"line_break_is_part_of_the_text", {}, "спит а", 1, ""},
+      {"no_match", {}, "генерал", 1, ""},
+      {"character_outside_cp1251_never_a_wildcard", {"--all"}, "К\xE2\x98\x83мандир", 1, ""},
+      {"empty_pattern", {}, "", 1, ""},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> args = {"search", base, row.pattern};
+    args.insert(args.end(), row.extra.begin(), row.extra.end());
+    const auto run = Psl(args);
+    EXPECT_EQ(run.Code, row.code) << row.name << ": " << run.Err;
+    EXPECT_EQ(run.Out, row.out) << row.name;
+    if (row.code == 1) {
+      EXPECT_EQ(run.Err, "Ничего не найдено.\n") << row.name;
+    }
+  }
+}
+
+TEST_F(PslReaderViewTest, ShowPrintsTheFramedPageTheReaderShows) {
+  const std::string verses =
+      Pack("verses", "id=verses\nname=Стихи\nitems=стих,стиха,стихов\noptions=header\n",
+           "Папе\nСтрока <один>\nСтрока \"два\"\n%\nОдна строка\n");
+  const std::string about = Pack("about", "id=about\nname=О\noptions=html\n", "<b>Жирно</b>\n");
+  const std::string anec =
+      Pack("anec", "id=anec\nname=Анекдоты\nitems=анекдот,анекдота,анекдотов\noptions=obscene\n",
+           "Вот сука, а не комар!\n%\nВторой\n");
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<Row> rows = {
+      {"heading_and_escaping",
+       {"show", verses, "0"},
+       "<html><body><h3 align=center>Папе</h3>Строка &lt;один&gt;<br>Строка &quot;два&quot;"
+       "</html></body>\n"},
+      {"one_line_item_has_no_heading",
+       {"show", verses, "1", "--night"},
+       "<html><body bgcolor=\"black\" text=#00FF00>Одна строка</html></body>\n"},
+      {"html_item_unchanged_in_its_frame",
+       {"show", about, "0"},
+       "<html><body>\r\n<b>Жирно</b>\r\n</html></body>\n"},
+      {"masked",
+       {"show", anec, "0", "--mask"},
+       "<html><body>Вот с*ка, а не комар!</html></body>\n"},
+      {"unmasked_without_the_option",
+       {"show", anec, "0"},
+       "<html><body>Вот сука, а не комар!</html></body>\n"},
+      {"plain_text", {"show", verses, "0", "--text"}, "Папе\nСтрока <один>\nСтрока \"два\"\n"},
+      {"information_page",
+       {"show", anec, "info"},
+       "<html><body>\r\n<h3 align=center>Анекдоты</h3>\r\n<p></p>\r\n<ul>\r\n"
+       "<li>В базе 2 анекдота.</li>\r\n<li>База обновлена 01.01.2009</li>\r\n</ul>\r\n"
+       "<p><b>Внимание!</b> Текст может содержать ненормативную лексику! Используйте меню "
+       "&laquo;Антимат&raquo; для ее исключения.</p>\r\n\r\n</html></body>\n"},
+  };
+  for (const auto& row : rows) {
+    const auto run = Psl(row.args);
+    EXPECT_EQ(run.Code, 0) << row.name << ": " << run.Err;
+    EXPECT_EQ(run.Out, row.out) << row.name;
+  }
+}
+
+TEST_F(PslReaderViewTest, ShowAndSearchRefuseBadArguments) {
+  const std::string base = Pack("b", "id=b\nname=B\n", "один\n%\nдва\n");
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {"index_past_the_end",
+       {"show", base, "2"},
+       "psl: " + base + ": INDEX must be info or a number from 0 to 1, not '2'\n"},
+      {"index_not_a_number",
+       {"show", base, "1x"},
+       "psl: " + base + ": INDEX must be info or a number from 0 to 1, not '1x'\n"},
+      {"unknown_id",
+       {"search", base, "x", "--id", "zz"},
+       "psl: " + base + ": no base with id 'zz' (ids: b)\n"},
+      {"missing_pattern", {"search", base}, "psl: search takes FILE and PATTERN\n"},
+  };
+  for (const auto& row : rows) {
+    const auto run = Psl(row.args);
+    EXPECT_EQ(run.Code, 1) << row.name;
+    EXPECT_EQ(run.Err, row.err) << row.name;
+    EXPECT_EQ(run.Out, "") << row.name;
+  }
+}
+
+}  // namespace
+}  // namespace pestrel

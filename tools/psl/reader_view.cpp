@@ -1,0 +1,115 @@
+// psl search and psl show: the reader's own search and pages, on the terminal.
+#include <string>
+#include <vector>
+
+#include "bases/cp1251.h"
+#include "bases/header.h"
+#include "bases/record.h"
+#include "platform/memory.h"
+#include "render/html_text.h"
+#include "render/info_page.h"
+#include "render/render.h"
+#include "tools/psl/psl.h"
+#include "tools/psl/support.h"
+#include "viewer/search.h"
+#include "viewer/viewer.h"
+
+namespace pestrel {
+
+namespace {
+
+// The reader's message for a search without result, also the exit reason here.
+constexpr std::string_view kNothingFound = "Ничего не найдено.";
+
+std::u16string Utf8Argument(const std::string& text, const char* what) {
+  std::u16string out;
+  if (!DecodeUtf8(text, out)) throw TUserError(std::string(what) + " is not valid UTF-8");
+  return out;
+}
+
+int Search(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
+  const TParsedArgs parsed = ParseArgs(args, {{"--id", true}, {"--all", false}});
+  if (parsed.Positional.size() != 2) throw TUserError("search takes FILE and PATTERN");
+  const std::string& path = parsed.Positional[0];
+  const TCatalogue catalogue = RecordsOrError(path);
+  const int index = SelectBase(catalogue, path, parsed.Value("--id"));
+  const std::vector<std::string> items = SplitLines(LoadBodyOrError(catalogue, index, path));
+  const std::string pattern = MakeSearchPattern(Utf8Argument(parsed.Positional[1], "PATTERN"));
+
+  const bool all = parsed.HasFlag("--all");
+  bool found = false;
+  for (int32_t i = FindMatch(items, pattern, 0); i >= 0;
+       i = all ? FindMatch(items, pattern, i + 1) : -1) {
+    out << i << '\t' << Cp1251ToUtf8(items[static_cast<size_t>(i)]) << '\n';
+    found = true;
+  }
+  if (!found) {
+    err << kNothingFound << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int Show(const TCommandArgs& args, std::ostream& out) {
+  const TParsedArgs parsed =
+      ParseArgs(args, {{"--id", true}, {"--night", false}, {"--mask", false}, {"--text", false}});
+  if (parsed.Positional.size() != 2) throw TUserError("show takes FILE and INDEX (or info)");
+  const std::string& path = parsed.Positional[0];
+
+  TProgramState state;
+  state.Catalogue = RecordsOrError(path);
+  const int base = SelectBase(state.Catalogue, path, parsed.Value("--id"));
+  state.Settings.NightMode = parsed.HasFlag("--night");
+  state.Settings.AntiMat = parsed.HasFlag("--mask") ? 1 : 0;
+  const std::string options = HeaderValue(state.Catalogue, base, "options");
+  state.Page.HtmlMode = HasOption(options, "html");
+  state.Page.HeaderMode = HasOption(options, "header");
+
+  TMemoryHtmlViewer html;
+  const std::string& which = parsed.Positional[1];
+  if (which == "info") {
+    RenderHtml(state.Settings, state.Page, html, BuildInfoPage(state.Catalogue, base));
+  } else {
+    TReadingState reading;
+    reading.BaseIndex = base;
+    reading.Items = SplitLines(LoadBodyOrError(state.Catalogue, base, path));
+    size_t used = 0;
+    long index = -1;
+    try {
+      index = std::stol(which, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used != which.size() || index < 0 || index >= reading.Count()) {
+      throw TUserError(path + ": INDEX must be info or a number from 0 to " +
+                       std::to_string(reading.Count() - 1) + ", not '" + which + "'");
+    }
+    TMemoryMessageBox messages;
+    TMemorySettingsStore store;
+    TMemorySearchPrompt prompt;
+    TMemoryClipboard clipboard;
+    TViewerLogic logic(state, {html, messages, store, prompt, clipboard}, std::move(reading));
+    logic.ShowItem(static_cast<int32_t>(index));
+  }
+  if (parsed.HasFlag("--text")) {
+    // Line breaks as the terminal expects them, not the clipboard's CR LF.
+    std::u16string text = HtmlToText(state.Page.LastPage);
+    ReplaceAll(text, u"\r\n", u"\n");
+    out << EncodeUtf8(text) << '\n';
+  } else {
+    out << EncodeUtf8(html.Page) << '\n';
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunSearch(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
+  return GuardCommand(err, [&] { return Search(args, out, err); });
+}
+
+int RunShow(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
+  return GuardCommand(err, [&] { return Show(args, out); });
+}
+
+}  // namespace pestrel
