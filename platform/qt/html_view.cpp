@@ -1,5 +1,6 @@
 #include "platform/qt/html_view.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -7,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocument>
+#include <QTextObjectInterface>
 #include <algorithm>
 
 #include "bases/cp1251.h"
@@ -39,6 +41,33 @@ QByteArray CharsetOf(const QByteArray& body, const QByteArray& content_type) {
   return {};
 }
 
+// Stands in for the document's image handler, which would read a picture file named by a
+// page straight from the disk. Pictures take the room their page gives them and stay empty.
+class TNoImages : public QObject, public QTextObjectInterface {
+  Q_OBJECT
+  Q_INTERFACES(QTextObjectInterface)
+
+ public:
+  using QObject::QObject;
+  QSizeF intrinsicSize(QTextDocument* /*doc*/, int /*position*/,
+                       const QTextFormat& format) override {
+    const QTextImageFormat image = format.toImageFormat();
+    return QSizeF(std::max(0.0, image.width()), std::max(0.0, image.height()));
+  }
+  void drawObject(QPainter* /*painter*/, const QRectF& /*rect*/, QTextDocument* /*doc*/,
+                  int /*position*/, const QTextFormat& /*format*/) override {}
+};
+
+// A document that fetches nothing: without this the document reads any local file a page
+// names, whatever the view answers.
+class TSealedDocument : public QTextDocument {
+ public:
+  using QTextDocument::QTextDocument;
+
+ protected:
+  QVariant loadResource(int /*type*/, const QUrl& /*name*/) override { return {}; }
+};
+
 }  // namespace
 
 THtmlView::THtmlView(QWidget* parent) : QTextBrowser(parent) {
@@ -47,6 +76,8 @@ THtmlView::THtmlView(QWidget* parent) : QTextBrowser(parent) {
   setOpenExternalLinks(false);
   setFrameShape(QFrame::NoFrame);
   setUndoRedoEnabled(false);
+  setDocument(new TSealedDocument(this));
+  no_images_ = new TNoImages(this);
   ApplyZoom(2);
 }
 
@@ -110,6 +141,7 @@ void THtmlView::Display(const QString& page) {
   body_text_ = attribute.isEmpty() ? QColor() : QColor::fromString(attribute);
   document()->setDefaultStyleSheet(
       body_text_.isValid() ? QStringLiteral("body{color:%1}").arg(body_text_.name()) : QString());
+  document()->documentLayout()->registerHandler(QTextFormat::ImageObject, no_images_);
   setHtml(page);
 }
 
@@ -221,3 +253,5 @@ void THtmlView::NavigationFinished() {
 }
 
 }  // namespace pestrel
+
+#include "html_view.moc"

@@ -63,6 +63,7 @@ class THtmlView : public QTextBrowser, public IHtmlViewer {
   QColor body_text_;
   int zoom_step_ = 2;
   bool context_menu_ = false;
+  QObject* no_images_ = nullptr;
   QNetworkAccessManager* network_ = nullptr;
   QPointer<QNetworkReply> reply_;
 };

@@ -1,0 +1,570 @@
+// The Qt platform layer: page area, modal display, soft keys, settings store, clipboard and
+// message boxes.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/html_viewer.h"
+#include "platform/qt/form.h"
+#include "platform/qt/html_view.h"
+#include "platform/qt/services_qt.h"
+#include "tests/ui/test_server.h"
+#include "tests/ui/ui_fixtures.h"
+
+namespace pestrel {
+namespace {
+
+using ui_test::TTestServer;
+
+constexpr int kNetworkWaitMs = 20000;  // hang guard only
+
+void Show(THtmlView& view, const QString& page) {
+  ShowPage(view, ToU16(page));
+}
+
+// The colour the first character of the page is drawn in.
+QColor FirstTextColor(THtmlView& view) {
+  QTextCursor cursor(view.document());
+  cursor.movePosition(QTextCursor::NextCharacter);
+  return cursor.charFormat().foreground().color();
+}
+
+TEST(HtmlView, PageIsLaidOutOnlyAtEndOfSource) {
+  THtmlView view;
+  Show(view, QStringLiteral("<html><body>Первая</body></html>"));
+  view.Send(DTM_CLEAR, 0, 0, {});
+  view.Send(DTM_ADDTEXTW, 0, 0, u"<html><body>Вто");
+  view.Send(DTM_ADDTEXTW, 0, 0, u"рая</body></html>");
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("Первая"));
+  view.Send(DTM_ENDOFSOURCE, 0, 0, {});
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("Вторая"));
+}
+
+struct TColourRow {
+  const char* Name;
+  const char* Page;
+  QColor Expected;  // invalid: the view's own colour
+};
+
+class BodyTextColour : public ::testing::TestWithParam<TColourRow> {};
+
+TEST_P(BodyTextColour, FollowsEachPage) {
+  const TColourRow& row = GetParam();
+  THtmlView view;
+  // A night page first, so a page without a colour must clear it.
+  Show(view, QStringLiteral("<html><body bgcolor=\"black\" text=#00FF00>x</html></body>"));
+  ASSERT_EQ(FirstTextColor(view), QColor(0, 255, 0));
+  Show(view, QString::fromUtf8(row.Page));
+  EXPECT_EQ(view.BodyTextColor(), row.Expected);
+  const QColor expected =
+      row.Expected.isValid() ? row.Expected : view.palette().color(QPalette::Text);
+  EXPECT_EQ(FirstTextColor(view), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, BodyTextColour,
+    ::testing::Values(
+        TColourRow{"night", "<html><body bgcolor=\"black\" text=#00FF00>Ночь</html></body>",
+                   QColor(0, 255, 0)},
+        TColourRow{"quoted", "<html><BODY TEXT='red'>Красный</body></html>", QColor(Qt::red)},
+        TColourRow{"day", "<html><body>День</html></body>", QColor()},
+        TColourRow{"bgcolor only", "<html><body bgcolor=white>Фон</body></html>", QColor()},
+        TColourRow{"not a colour", "<html><body text=\"x;}body{color:red\">Плохо</body></html>",
+                   QColor()},
+        TColourRow{"no body", "Просто текст", QColor()}),
+    ui_test::TByName());
+
+TEST(HtmlView, NightPageIsDrawnGreenOnBlack) {
+  THtmlView view;
+  view.resize(200, 100);
+  Show(view,
+       QStringLiteral("<html><body bgcolor=\"black\" text=#00FF00>ЖЖЖЖЖЖ ЖЖЖЖЖЖ</html></body>"));
+  const QImage image = view.grab().toImage();
+  EXPECT_EQ(QColor(image.pixel(image.width() - 3, image.height() - 3)), QColor(Qt::black));
+  int green = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel(image.pixel(x, y));
+      if (pixel.green() > 200 && pixel.red() < 60 && pixel.blue() < 60) ++green;
+    }
+  }
+  EXPECT_GT(green, 20);
+}
+
+struct TZoomRow {
+  int32_t Step;
+  int Expected;
+};
+
+TEST(HtmlView, ZoomStepsAreAbsoluteSizesAndRelayoutTheShownPage) {
+  THtmlView view;
+  view.resize(300, 400);
+  view.show();
+  Show(view, QStringLiteral("<html><body>") + QString(60, QChar(u'ш')) + " " +
+                 QString(60, QChar(u'щ')) + "</body></html>");
+  const QString text = view.toPlainText();
+  qreal previous_height = 0;
+  for (const TZoomRow row :
+       {TZoomRow{0, 0}, TZoomRow{1, 1}, TZoomRow{2, 2}, TZoomRow{3, 3}, TZoomRow{4, 4}}) {
+    SetZoomLevel(view, row.Step);
+    EXPECT_EQ(view.ZoomStep(), row.Expected);
+    EXPECT_EQ(view.font().pixelSize(), kZoomPixelSizes[row.Expected]);
+    view.grab();
+    const qreal height = view.document()->size().height();
+    EXPECT_GT(height, previous_height) << "step " << row.Step;
+    previous_height = height;
+  }
+  EXPECT_EQ(view.toPlainText(), text);
+  // The size holds for the next page.
+  Show(view, QStringLiteral("<html><body>Другая</body></html>"));
+  EXPECT_EQ(view.font().pixelSize(), kZoomPixelSizes[4]);
+  // Values outside the five steps take the nearest one.
+  for (const TZoomRow row : {TZoomRow{-1, 0}, TZoomRow{7, 4}, TZoomRow{INT32_MIN, 0}}) {
+    SetZoomLevel(view, row.Step);
+    EXPECT_EQ(view.ZoomStep(), row.Expected) << "step " << row.Step;
+  }
+}
+
+TEST(HtmlView, LinksAreNotFollowedAndNothingIsLoaded) {
+  QTemporaryDir dir;
+  const QString picture = dir.filePath(QStringLiteral("p.png"));
+  QImage(8, 8, QImage::Format_RGB32).save(picture);
+  THtmlView view;
+  view.resize(300, 200);
+  view.show();
+  Show(view, QStringLiteral("<html><body><a href=\"file:///etc/passwd\">ссылка</a> <img src=\"") +
+                 QUrl::fromLocalFile(picture).toString() + "\"></body></html>");
+  view.grab();  // lays out and paints the page, picture included
+  EXPECT_FALSE(view.document()
+                   ->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture))
+                   .isValid());
+  QTextCursor link = view.document()->find(QStringLiteral("ссылка"));
+  ASSERT_FALSE(link.isNull());
+  const QPoint at = view.cursorRect(link).center() - QPoint(8, 0);
+  ASSERT_EQ(view.anchorAt(at), QStringLiteral("file:///etc/passwd"));
+  QSignalSpy clicked(&view, &QTextBrowser::anchorClicked);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(clicked.count(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(view.source().isEmpty());
+  EXPECT_TRUE(view.toPlainText().startsWith(QStringLiteral("ссылка")));
+}
+
+TEST(HtmlView, ContextMenuOnlyWhenEnabled) {
+  THtmlView view;
+  view.resize(200, 100);
+  view.show();
+  Show(view, QStringLiteral("<html><body>Текст</body></html>"));
+  auto popup_after_request = [&view] {
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5),
+                              view.mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(view.viewport(), &request);
+    QWidget* menu = QApplication::activePopupWidget();
+    if (menu) menu->close();
+    return menu != nullptr;
+  };
+  EXPECT_FALSE(popup_after_request());
+  EnableContextMenu(view);
+  EXPECT_TRUE(popup_after_request());
+}
+
+struct TNavigateRow {
+  const char* Name;
+  QByteArray Answer;
+  bool Replaces;
+  const char* Shown;  // substring of the page shown afterwards
+};
+
+class Navigate : public ::testing::TestWithParam<TNavigateRow> {};
+
+TEST_P(Navigate, ReplacesThePageOnlyOnSuccess) {
+  const TNavigateRow& row = GetParam();
+  TTestServer server(row.Answer);
+  THtmlView view;
+  Show(view, QStringLiteral("<html><body>Местная страница</body></html>"));
+  QSignalSpy shown(&view, &THtmlView::NavigationShown);
+  QSignalSpy failed(&view, &THtmlView::NavigationFailed);
+  view.Send(DTM_NAVIGATE, kNavigateFlags, 0,
+            ToU16(QStringLiteral("http://%1/check.php?id=1").arg(server.Host())));
+  ASSERT_TRUE((row.Replaces ? shown : failed).wait(kNetworkWaitMs));
+  EXPECT_EQ(shown.count(), row.Replaces ? 1 : 0);
+  EXPECT_EQ(failed.count(), row.Replaces ? 0 : 1);
+  EXPECT_TRUE(view.toPlainText().contains(QString::fromUtf8(row.Shown)))
+      << view.toPlainText().toStdString();
+  // Qt asks once more after an answer that is not HTTP; always the same request.
+  ASSERT_GE(server.Requests.size(), 1);
+  for (const QByteArray& request : server.Requests) {
+    EXPECT_EQ(request, QByteArray("GET /check.php?id=1 HTTP/1.1"));
+  }
+}
+
+QByteArray Cp1251Bytes(const char* utf8) {
+  const std::string bytes = ui_test::Cp(utf8);
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Navigate,
+    ::testing::Values(
+        TNavigateRow{"utf8",
+                     TTestServer::Response(200, "text/html; charset=utf-8",
+                                           "<html><body>Новая версия 0.90</body></html>"),
+                     true, "Новая версия 0.90"},
+        TNavigateRow{
+            "cp1251_header",
+            TTestServer::Response(200, "text/html; charset=windows-1251",
+                                  Cp1251Bytes("<html><body>Ваша версия последняя</body></html>")),
+            true, "Ваша версия последняя"},
+        TNavigateRow{
+            "cp1251_meta",
+            TTestServer::Response(200, "text/html",
+                                  Cp1251Bytes("<html><head><meta http-equiv=\"Content-Type\" "
+                                              "content=\"text/html; charset=windows-1251\"></head>"
+                                              "<body>Обновлений нет</body></html>")),
+            true, "Обновлений нет"},
+        TNavigateRow{"no_charset_cp1251",
+                     TTestServer::Response(200, "", Cp1251Bytes("<html><body>Ёлка</body></html>")),
+                     true, "Ёлка"},
+        TNavigateRow{
+            "scripts_never_run",
+            TTestServer::Response(200, "text/html; charset=utf-8",
+                                  "<html><head><script>document.write('ЗЛО')</script></head>"
+                                  "<body>Только текст</body></html>"),
+            true, "Только текст"},
+        TNavigateRow{"not_found", TTestServer::Response(404, "text/html", "<html>Нет</html>"),
+                     false, "Местная страница"},
+        TNavigateRow{"server_error", TTestServer::Response(500, "text/html", "oops"), false,
+                     "Местная страница"},
+        TNavigateRow{"not_a_page",
+                     TTestServer::Response(200, "application/octet-stream",
+                                           "\x7f"
+                                           "ELF"),
+                     false, "Местная страница"},
+        TNavigateRow{
+            "too_big",
+            TTestServer::Response(200, "text/html", QByteArray(kNavigateMaxBytes + 10, 'a')), false,
+            "Местная страница"},
+        TNavigateRow{"garbage", QByteArray("not http at all\r\n\r\n"), false, "Местная страница"}),
+    ui_test::TByName());
+
+TEST(HtmlView, ScriptTextIsNotShown) {
+  THtmlView view;
+  Show(view, QStringLiteral("<html><head><script>document.write('ЗЛО')</script></head>"
+                            "<body>Только текст</body></html>"));
+  EXPECT_FALSE(view.toPlainText().contains(QStringLiteral("ЗЛО")));
+}
+
+TEST(HtmlView, NavigateRefusesAddressesOutsideTheWeb) {
+  for (const char* address : {"file:///etc/passwd", "ftp://127.0.0.1/x", "qrc:/pestrel.png",
+                              "/etc/passwd", "http://", "javascript:alert(1)"}) {
+    THtmlView view;
+    Show(view, QStringLiteral("<html><body>Местная</body></html>"));
+    QSignalSpy failed(&view, &THtmlView::NavigationFailed);
+    view.Send(DTM_NAVIGATE, kNavigateFlags, 0, ToU16(QString::fromLatin1(address)));
+    EXPECT_EQ(failed.count(), 1) << address;
+    EXPECT_FALSE(view.Navigating()) << address;
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("Местная")) << address;
+  }
+}
+
+TEST(HtmlView, UnreachableServerKeepsThePage) {
+  THtmlView view;
+  Show(view, QStringLiteral("<html><body>Местная</body></html>"));
+  QSignalSpy failed(&view, &THtmlView::NavigationFailed);
+  view.Send(DTM_NAVIGATE, kNavigateFlags, 0,
+            ToU16(QStringLiteral("http://127.0.0.1:%1/check.php").arg(ui_test::ClosedPort())));
+  ASSERT_TRUE(failed.wait(kNetworkWaitMs));
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("Местная"));
+}
+
+TEST(HtmlView, APageGivenLaterWinsOverAFetchUnderWay) {
+  TTestServer server(TTestServer::Response(200, "text/html", "<html><body>Сервер</body></html>"));
+  THtmlView view;
+  QSignalSpy shown(&view, &THtmlView::NavigationShown);
+  view.Send(DTM_NAVIGATE, kNavigateFlags, 0,
+            ToU16(QStringLiteral("http://%1/").arg(server.Host())));
+  Show(view, QStringLiteral("<html><body>Позже</body></html>"));
+  EXPECT_FALSE(view.Navigating());
+  QTest::qWait(300);
+  EXPECT_EQ(shown.count(), 0);
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("Позже"));
+}
+
+// A form that counts the close requests reaching its own handler.
+class TCountingForm : public TForm {
+ public:
+  TCountingForm() : TForm(nullptr, QStringLiteral("Проба")) {
+    ok = new QAction(QStringLiteral("&Готово"), this);
+    connect(ok, &QAction::triggered, this, [this] { done(1); });
+    cancel = new QAction(QStringLiteral("Отмена"), this);
+    connect(cancel, &QAction::triggered, this, [this] { done(2); });
+    SoftKeys()->SetLeft(ok);
+    SoftKeys()->SetRight(cancel);
+  }
+  int own_close_calls = 0;
+  QAction* ok;
+  QAction* cancel;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    ++own_close_calls;
+    event->accept();
+  }
+};
+
+struct TModalRow {
+  const char* Name;
+  std::function<void(TCountingForm&)> End;
+  int32_t Expected;
+};
+
+class ModalDisplay : public ::testing::TestWithParam<TModalRow> {};
+
+TEST_P(ModalDisplay, ReturnsTheModalResultUnchanged) {
+  const TModalRow& row = GetParam();
+  QWidget previous;
+  previous.setWindowTitle(QStringLiteral("previous"));
+  previous.show();
+  previous.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&previous));
+
+  TCountingForm form;
+  bool checked_inside = false;
+  QTimer::singleShot(0, &form, [&] {
+    checked_inside = true;
+    EXPECT_EQ(QApplication::activeModalWidget(), &form);
+    EXPECT_TRUE(form.DoneStrip()->isVisible());
+    EXPECT_EQ(form.DoneButton()->text(), QStringLiteral("ok"));
+    row.End(form);
+  });
+  EXPECT_EQ(RunModal(form), row.Expected);
+  EXPECT_TRUE(checked_inside);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(form.DoneStrip()->isVisible());
+  EXPECT_EQ(form.own_close_calls, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &previous; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ModalDisplay,
+    ::testing::Values(
+        TModalRow{"DoneButton", [](TCountingForm& f) { f.DoneButton()->click(); }, 1},
+        TModalRow{"CloseRequest", [](TCountingForm& f) { f.close(); }, -1},
+        TModalRow{"Escape", [](TCountingForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }, -1},
+        TModalRow{"EnterDoesNothingThenF2",
+                  [](TCountingForm& f) {
+                    QTest::keyClick(&f, Qt::Key_Return);
+                    EXPECT_TRUE(f.isVisible());
+                    QTest::keyClick(&f, Qt::Key_F2);
+                  },
+                  2},
+        TModalRow{"LeftSoftKey", [](TCountingForm& f) { f.SoftKeys()->LeftButton()->click(); }, 1},
+        TModalRow{"DoneAfterResultSet",
+                  [](TCountingForm& f) {
+                    f.done(2);
+                    f.close();
+                  },
+                  2}),
+    ui_test::TByName());
+
+TEST(ModalDisplay, OwnCloseHandlerRunsOutsideTheModalDisplay) {
+  TCountingForm form;
+  form.show();
+  form.close();
+  EXPECT_EQ(form.own_close_calls, 1);
+}
+
+TEST(SoftKeys, FollowTheirEntriesAndTheFunctionKeys) {
+  TForm form(nullptr, QStringLiteral("Проба"));
+  QMenu menu(QStringLiteral("Меню"), &form);
+  menu.addAction(QStringLiteral("В&ыход"));
+  QAction right(QStringLiteral("Да&лее"), &form);
+  int runs = 0;
+  QObject::connect(&right, &QAction::triggered, [&runs] { ++runs; });
+  form.SoftKeys()->SetLeft(menu.menuAction());
+  form.SoftKeys()->SetRight(&right);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+  EXPECT_EQ(form.SoftKeys()->LeftButton()->text(), QStringLiteral("Меню"));
+  EXPECT_EQ(form.SoftKeys()->RightButton()->text(), QStringLiteral("Да&лее"));
+  QTest::keyClick(&form, Qt::Key_F2);
+  EXPECT_EQ(runs, 1);
+  right.setVisible(false);
+  EXPECT_FALSE(form.SoftKeys()->RightButton()->isVisible());
+  QTest::keyClick(&form, Qt::Key_F2);
+  EXPECT_EQ(runs, 1);
+  right.setVisible(true);
+  right.setEnabled(false);
+  QTest::keyClick(&form, Qt::Key_F2);
+  EXPECT_EQ(runs, 1);
+  right.setText(QStringLiteral("Открыть"));
+  EXPECT_EQ(form.SoftKeys()->RightButton()->text(), QStringLiteral("Открыть"));
+
+  EXPECT_FALSE(menu.isVisible());
+  QTest::keyClick(&form, Qt::Key_F1);
+  EXPECT_TRUE(QTest::qWaitFor([&menu] { return menu.isVisible(); }));
+  // The popup opens above the bar, as a soft-key menu does.
+  EXPECT_LE(menu.geometry().bottom(),
+            form.SoftKeys()->LeftButton()->mapToGlobal(QPoint(0, 0)).y() + 1);
+  menu.close();
+}
+
+struct TStoredRow {
+  const char* Name;
+  const char* Text;
+  bool IsNumber;
+  uint32_t Value;
+};
+
+class SettingsStoreValue : public ::testing::TestWithParam<TStoredRow> {};
+
+TEST_P(SettingsStoreValue, ReadsOnlyWholeNumbersOf32Bits) {
+  const TStoredRow& row = GetParam();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Pestrel/pestrel.conf"));
+  QDir().mkpath(dir.filePath(QStringLiteral("Pestrel")));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray("[General]\nFontSize=") + row.Text + "\n");
+  file.close();
+  TQtSettingsStore store(path);
+  EXPECT_TRUE(store.KeyExists());
+  EXPECT_TRUE(store.ValueExists("FontSize"));
+  EXPECT_FALSE(store.ValueExists("NightMode"));
+  uint32_t value = 12345;
+  EXPECT_EQ(store.ReadDword("FontSize", value), row.IsNumber);
+  if (row.IsNumber) {
+    EXPECT_EQ(value, row.Value);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SettingsStoreValue,
+    ::testing::Values(TStoredRow{"two", "2", true, 2}, TStoredRow{"zero", "0", true, 0},
+                      TStoredRow{"leading_zero", "007", true, 7},
+                      TStoredRow{"largest", "4294967295", true, 4294967295u},
+                      TStoredRow{"minus_one", "-1", true, 0xFFFFFFFFu},
+                      TStoredRow{"smallest", "-2147483648", true, 0x80000000u},
+                      TStoredRow{"too_big", "4294967296", false, 0},
+                      TStoredRow{"too_small", "-2147483649", false, 0},
+                      TStoredRow{"word", "big", false, 0}, TStoredRow{"fraction", "1.5", false, 0},
+                      TStoredRow{"empty", "", false, 0}, TStoredRow{"plus", "+3", false, 0},
+                      TStoredRow{"hex", "0x10", false, 0}, TStoredRow{"list", "1,2", false, 0},
+                      TStoredRow{"spaced", "1 2", false, 0}),
+    ui_test::TByName());
+
+TEST(SettingsStore, KeyExistsWithItsFileAndWritesLandOnDisk) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("deep/Pestrel/pestrel.conf"));
+  TQtSettingsStore store(path);
+  EXPECT_FALSE(store.KeyExists());
+  EXPECT_FALSE(store.ValueExists("FontSize"));
+  uint32_t value = 0;
+  EXPECT_FALSE(store.ReadDword("FontSize", value));
+  EXPECT_FALSE(store.WriteDword("FontSize", 3)) << "writing needs the key";
+  ASSERT_TRUE(store.CreateKey());
+  EXPECT_TRUE(store.KeyExists());
+  EXPECT_TRUE(store.WriteDword("NightMode", 1));
+  EXPECT_TRUE(store.WriteDword("FontSize", 4));
+  EXPECT_TRUE(store.WriteDword("AntiMat", 0xFFFFFFFFu));
+  store.CloseKey();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EXPECT_TRUE(text.contains("NightMode=1")) << text.toStdString();
+  EXPECT_TRUE(text.contains("FontSize=4")) << text.toStdString();
+  EXPECT_TRUE(text.contains("AntiMat=4294967295")) << text.toStdString();
+  TQtSettingsStore again(path);
+  ASSERT_TRUE(again.ReadDword("AntiMat", value));
+  EXPECT_EQ(static_cast<int32_t>(value), -1);
+}
+
+TEST(SettingsStore, DefaultFileFollowsXdgConfigHome) {
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", "/tmp/some/where");
+  EXPECT_EQ(TQtSettingsStore::DefaultPath(),
+            QStringLiteral("/tmp/some/where/Pestrel/pestrel.conf"));
+  qputenv("XDG_CONFIG_HOME", "relative/ignored");
+  EXPECT_EQ(TQtSettingsStore::DefaultPath(),
+            QDir::homePath() + QStringLiteral("/.config/Pestrel/pestrel.conf"));
+  qputenv("XDG_CONFIG_HOME", saved);
+}
+
+TEST(SettingsStore, UnwritableFolderRefusesTheKey) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+  TQtSettingsStore store(QStringLiteral("/proc/pestrel/pestrel.conf"));
+  EXPECT_FALSE(store.CreateKey());
+}
+
+TEST(Clipboard, PutsAndEmptiesTheSystemClipboard) {
+  TQtClipboard clipboard;
+  EXPECT_FALSE(clipboard.SetUnicodeText(u"закрыт")) << "only an open clipboard takes text";
+  ASSERT_TRUE(clipboard.Open());
+  clipboard.Empty();
+  EXPECT_TRUE(clipboard.SetUnicodeText(u"Тост за защитников!"));
+  clipboard.Close();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Тост за защитников!"));
+  ASSERT_TRUE(clipboard.Open());
+  clipboard.Empty();
+  clipboard.Close();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+struct TBoxRow {
+  int32_t Icon;
+  QMessageBox::Icon Expected;
+};
+
+TEST(MessageBox, TitledPestrelWithOkAndTheAskedIcon) {
+  for (const TBoxRow row : {TBoxRow{kIconError, QMessageBox::Critical},
+                            TBoxRow{kIconExclamation, QMessageBox::Warning}}) {
+    auto seen = std::make_shared<ui_test::TSeenBox>();
+    ui_test::AcceptNextMessageBox(seen);
+    TQtMessageBox().Show(u"Ничего не найдено.", row.Icon);
+    ASSERT_TRUE(seen->Seen);
+    EXPECT_EQ(seen->Title, QStringLiteral("pestrel"));
+    EXPECT_EQ(seen->Text, QStringLiteral("Ничего не найдено."));
+    EXPECT_EQ(seen->Icon, row.Expected);
+    EXPECT_EQ(seen->Buttons, static_cast<int>(QMessageBox::Ok));
+  }
+}
+
+TEST(Platform, TypeIsOtherOnADesktop) {
+  EXPECT_EQ(PlatformType(), 0);
+}
+
+TEST(Cursor, WaitThenArrow) {
+  ShowWaitCursor();
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  ShowArrowCursor();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(Logos, PicturesOf40By55InTheResources) {
+  for (const char* name : {":/FORM1_IMAGELIST1", ":/FORM2_IMAGELIST1"}) {
+    const QImage logo(QString::fromLatin1(name));
+    ASSERT_FALSE(logo.isNull()) << name;
+    EXPECT_EQ(logo.size(), QSize(40, 55)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace pestrel

@@ -1,0 +1,121 @@
+#include "tests/ui/ui_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSettings>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include "bases/cp1251.h"
+#include "bases/record.h"
+
+namespace pestrel::ui_test {
+
+namespace {
+constexpr int kPollMs = 10;
+constexpr int kGiveUpPolls = 1000;  // a hang guard, not a measure of speed
+}  // namespace
+
+std::string Cp(const char* utf8) {
+  std::u16string text;
+  EXPECT_TRUE(DecodeUtf8(utf8, text)) << utf8;
+  std::string out;
+  EXPECT_TRUE(EncodeCp1251(text, out)) << utf8;
+  return out;
+}
+
+TFixtureFolder::TFixtureFolder() {
+  EXPECT_TRUE(dir_.isValid());
+}
+
+void TFixtureFolder::Add(const TFixtureBase& base) {
+  std::string header = "id=" + base.Id + "\r\nname=" + Cp(base.Name.c_str()) +
+                       "\r\ndescr=" + Cp(base.Descr.c_str()) +
+                       "\r\nitems=" + Cp("запись,записи,записей") + "\r\noptions=" + base.Options +
+                       "\r\ncount=" + std::to_string(base.Items.size()) + "\r\ndate=" + base.Date +
+                       "\r\n";
+  std::string body;
+  for (const std::string& item : base.Items) body += Cp(item.c_str()) + "\r\n";
+  const std::string record = BuildRecord(header, body);
+  QFile file(BaseFile(base.Id));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(record.data(), static_cast<qint64>(record.size())),
+            static_cast<qint64>(record.size()));
+}
+
+QString TFixtureFolder::BaseFile(const std::string& id) const {
+  return dir_.filePath(QString::fromStdString(id) + ".psl");
+}
+
+std::string TFixtureFolder::ProgramPath() const {
+  return dir_.filePath(QStringLiteral("pestrel")).toStdString();
+}
+
+THarness::THarness()
+    : Store(ConfigDir.filePath(QStringLiteral("Pestrel/pestrel.conf"))),
+      Context{State, Store, Messages, Clipboard, QStringLiteral("127.0.0.1:9")} {}
+
+THarness::~THarness() = default;
+
+QString THarness::SettingsPath() const {
+  return Store.Path();
+}
+
+QString THarness::Stored(const char* name) const {
+  if (!QFile::exists(SettingsPath())) return {};
+  QSettings settings(SettingsPath(), QSettings::IniFormat);
+  return settings.value(QString::fromLatin1(name)).toString();
+}
+
+void OnModal(const QString& name, std::function<void(QWidget*)> action) {
+  auto* timer = new QTimer(qApp);
+  auto polls = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, polls, name, action] {
+    QWidget* modal = QApplication::activeModalWidget();
+    const bool wanted =
+        modal && modal->isVisible() &&
+        (name == QLatin1String("QMessageBox") ? qobject_cast<QMessageBox*>(modal) != nullptr
+                                              : modal->objectName() == name);
+    if (wanted) {
+      timer->stop();
+      timer->deleteLater();
+      action(modal);
+      return;
+    }
+    if (++*polls < kGiveUpPolls) return;
+    timer->stop();
+    timer->deleteLater();
+    ADD_FAILURE() << "no modal window " << name.toStdString() << " appeared";
+    while (QWidget* stuck = QApplication::activeModalWidget()) {
+      auto* dialog = qobject_cast<QDialog*>(stuck);
+      if (!dialog) break;
+      dialog->done(-1);
+      QCoreApplication::processEvents();
+    }
+  });
+  timer->start(kPollMs);
+}
+
+void AcceptNextMessageBox(std::shared_ptr<TSeenBox> seen) {
+  OnModal(QStringLiteral("QMessageBox"), [seen](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    seen->Seen = true;
+    seen->Text = box->text();
+    seen->Title = box->windowTitle();
+    seen->Icon = box->icon();
+    seen->Buttons = static_cast<int>(box->standardButtons());
+    box->button(QMessageBox::Ok)->click();
+  });
+}
+
+QString PageText(QWidget* html) {
+  return static_cast<QTextBrowser*>(html)->toPlainText();
+}
+
+}  // namespace pestrel::ui_test

@@ -1,0 +1,96 @@
+// Fixture bases in a temporary folder, the windows' shared context, and helpers that act on
+// modal windows from inside their loops.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/memory.h"
+#include "platform/qt/services_qt.h"
+#include "ui/context.h"
+#include "viewer/state.h"
+
+class QWidget;
+class QMessageBox;
+
+namespace pestrel::ui_test {
+
+// UTF-8 test text to the cp1251 bytes a base stores.
+std::string Cp(const char* utf8);
+
+struct TFixtureBase {
+  std::string Id;
+  std::string Name;  // UTF-8
+  std::string Options;
+  std::vector<std::string> Items;  // UTF-8
+  std::string Descr = "Описание базы";
+  std::string Date = "18.02.2009";
+};
+
+// A folder with base files and the path of a program file that would lie in it; discovery
+// from that path finds the bases in separate-file mode.
+class TFixtureFolder {
+ public:
+  TFixtureFolder();
+  void Add(const TFixtureBase& base);
+  std::string ProgramPath() const;
+  QString Path() const { return dir_.path(); }
+  QString BaseFile(const std::string& id) const;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// The program's state and services as the reader has them, with the settings file in a
+// temporary folder.
+struct THarness {
+  THarness();
+  ~THarness();
+  QString SettingsPath() const;
+  // Reads a stored value as text; empty when absent.
+  QString Stored(const char* name) const;
+
+  QTemporaryDir ConfigDir;
+  TProgramState State;
+  TQtSettingsStore Store;
+  TQtMessageBox Messages;
+  TMemoryClipboard Clipboard;
+  TUiContext Context;
+};
+
+// Runs `action` on the next modal window whose object name is `name` once it is shown
+// (QMessageBox for message boxes). A window that never appears fails the test and ends
+// whatever modal window is up, so no test can hang.
+void OnModal(const QString& name, std::function<void(QWidget*)> action);
+// The same for message boxes: hands the text, icon and title, then presses OK.
+struct TSeenBox {
+  QString Text;
+  QString Title;
+  int Icon = -1;
+  int Buttons = 0;
+  bool Seen = false;
+};
+void AcceptNextMessageBox(std::shared_ptr<TSeenBox> seen);
+
+// Names parameterised cases after the `Name` field of their row.
+struct TByName {
+  template <class TRow>
+  std::string operator()(const ::testing::TestParamInfo<TRow>& row) const {
+    std::string name = row.param.Name;
+    for (char& ch : name) {
+      if (ch == ' ') ch = '_';
+    }
+    return name;
+  }
+};
+
+// The plain text of a page area.
+QString PageText(QWidget* html);
+
+}  // namespace pestrel::ui_test

@@ -1,0 +1,32 @@
+// The widget tests run headless, with their own runtime and configuration folders, so they
+// never touch the user's display, sockets or settings.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLoggingCategory>
+#include <string>
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  std::string runtime = QDir::tempPath().toStdString() + "/pestrel-ui-test-XXXXXX";
+  if (mkdtemp(runtime.data())) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);  // mode 0700
+  std::string config = QDir::tempPath().toStdString() + "/pestrel-ui-config-XXXXXX";
+  if (mkdtemp(config.data())) setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  // Fetches go straight to the test servers on loopback.
+  for (const char* name :
+       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    unsetenv(name);
+  }
+
+  // The offscreen platform reports every window operation it cannot do.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
+  QApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("pestrel"));
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  QDir(QString::fromStdString(runtime)).removeRecursively();
+  QDir(QString::fromStdString(config)).removeRecursively();
+  return result;
+}
