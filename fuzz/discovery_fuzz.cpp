@@ -1,0 +1,109 @@
+// Discovery and body loading on any bytes, in both modes: the input as a whole program
+// file, as records appended after a minimal ELF image, and as a base file beside a bare
+// program. Every base found is then opened.
+#include <string>
+#include <string_view>
+
+#include "bases/body.h"
+#include "bases/catalogue.h"
+#include "bases/record.h"
+#include "fuzz_util.h"
+
+namespace pestrel::fuzz {
+namespace {
+
+// A 64-bit little-endian ELF header without sections or segments: its image ends at 64.
+std::string MinimalElf() {
+  std::string elf(64, '\0');
+  elf[0] = 0x7F;
+  elf[1] = 'E';
+  elf[2] = 'L';
+  elf[3] = 'F';
+  elf[4] = 2;  // 64-bit
+  elf[5] = 1;  // little-endian
+  elf[6] = 1;  // version
+  return elf;
+}
+
+void CheckCatalogue(const TCatalogue& catalogue, int64_t file_size) {
+  for (const TOneBase& base : catalogue.Bases) {
+    Check(base.RecordOffset >= 0 && base.HeaderSize >= 0 && base.BodySize >= 0,
+          "a catalogue entry holds a negative size");
+    Check(base.RecordSize >= kFixedPartSize + base.HeaderSize,
+          "a record smaller than its fixed part and header was taken");
+    Check(static_cast<int64_t>(base.RecordOffset) + base.RecordSize <= file_size,
+          "a record reaching beyond its file was taken");
+    Check(base.Header.size() == static_cast<size_t>(base.HeaderSize),
+          "the header text does not have the header size");
+  }
+}
+
+void OpenEvery(const TCatalogue& catalogue) {
+  for (size_t i = 0; i < catalogue.Bases.size(); ++i) {
+    std::string body = "unchanged";
+    if (LoadBaseBody(catalogue, static_cast<int>(i), body)) {
+      Check(body.size() <= static_cast<size_t>(catalogue.Bases[i].BodySize),
+            "a body larger than its body size was accepted");
+    } else {
+      Check(body == "unchanged", "a failed load changed its output");
+    }
+  }
+}
+
+void AsProgram(std::string_view program_bytes, int64_t image_end) {
+  const std::string folder = FreshFolder("program");
+  const std::string program = folder + "pestrel";
+  WriteFile(program, program_bytes);
+  TCatalogue catalogue;
+  const bool found = FindBases(program, catalogue);
+  Check(found == !catalogue.Bases.empty(), "FindBases' result disagrees with the catalogue");
+  const auto size = static_cast<int64_t>(program_bytes.size());
+  CheckCatalogue(catalogue, size);
+  if (image_end >= 0 && size > image_end + 2048) {
+    Check(catalogue.EmbeddedMode,
+          "a program file with more than 2048 bytes after its image "
+          "was not read for appended records");
+    // Appended records follow one another without gaps from the image end on.
+    int64_t next = image_end;
+    for (const TOneBase& base : catalogue.Bases) {
+      Check(base.RecordOffset == next, "appended records are not contiguous");
+      next = static_cast<int64_t>(base.RecordOffset) + base.RecordSize;
+    }
+  }
+  OpenEvery(catalogue);
+}
+
+void AsBaseFile(std::string_view blob) {
+  const std::string folder = FreshFolder("folder");
+  // A bare program: too small to carry records, so the folder's base files are read.
+  WriteFile(folder + "pestrel", "#!/bin/sh\n");
+  WriteFile(folder + "blob.psl", blob);
+  TCatalogue catalogue;
+  FindBases(folder + "pestrel", catalogue);
+  Check(!catalogue.EmbeddedMode, "a bare program was taken as carrying records");
+  Check(catalogue.Bases.size() <= 1, "one base file gave more than one base");
+  CheckCatalogue(catalogue, static_cast<int64_t>(blob.size()));
+  if (catalogue.Bases.size() == 1) {
+    // Opening looks for the file named after the header's id; give it one when the id can
+    // name a file here, so that the body is read as well.
+    const std::string& id = catalogue.Bases[0].Id;
+    if (!id.empty() && id.size() < 200 && id != "." && id != ".." &&
+        id.find_first_of(std::string("/\\\0", 3)) == std::string::npos) {
+      WriteFile(folder + id + ".psl", blob);
+    }
+  }
+  OpenEvery(catalogue);
+}
+
+}  // namespace
+}  // namespace pestrel::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pestrel::fuzz;
+  const std::string_view blob(reinterpret_cast<const char*>(data), size);
+  AsProgram(blob, -1);
+  const std::string elf = MinimalElf();
+  AsProgram(elf + std::string(blob), static_cast<int64_t>(elf.size()));
+  AsBaseFile(blob);
+  return 0;
+}

@@ -1,0 +1,60 @@
+#include "fuzz_util.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace pestrel::fuzz {
+
+namespace {
+std::string* scratch = nullptr;
+
+void RemoveScratch() {
+  if (scratch == nullptr) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(*scratch, ignored);
+}
+}  // namespace
+
+const std::string& ScratchFolder() {
+  if (scratch == nullptr) {
+    scratch = new std::string(
+        (std::filesystem::temp_directory_path() / ("pestrel-fuzz-" + std::to_string(getpid())))
+            .string());
+    std::filesystem::create_directories(*scratch);
+    std::atexit(RemoveScratch);
+  }
+  return *scratch;
+}
+
+std::string FreshFolder(std::string_view name) {
+  const std::filesystem::path folder = std::filesystem::path(ScratchFolder()) / name;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::create_directories(folder);
+  return folder.string() + "/";
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "property broken: %s\n", what);
+  std::abort();
+}
+
+std::u16string AsUtf16(const uint8_t* data, size_t size) {
+  std::u16string out(size / 2, u'\0');
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+  }
+  return out;
+}
+
+}  // namespace pestrel::fuzz

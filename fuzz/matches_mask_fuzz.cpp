@@ -1,0 +1,72 @@
+// MatchesMask with text and mask from the input, against a dynamic-programming reference
+// of the rule ("*" any run, "?" one character, others themselves, ignoring case, the
+// whole text against the whole mask); then FindMatch over the input's lines against the
+// same reference. Input: one byte giving the mask's length (modulo 64), the mask, the
+// text; both decoded from cp1251.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bases/cp1251.h"
+#include "bases/record.h"
+#include "fuzz_util.h"
+#include "viewer/search.h"
+
+namespace pestrel::fuzz {
+namespace {
+
+bool ReferenceMatch(std::u16string_view text, std::u16string_view mask) {
+  // can[j]: the first i text characters match the first j mask characters.
+  std::vector<char> can(mask.size() + 1, 0), next(mask.size() + 1, 0);
+  can[0] = 1;
+  for (size_t j = 1; j <= mask.size(); ++j) can[j] = can[j - 1] && mask[j - 1] == u'*';
+  for (size_t i = 1; i <= text.size(); ++i) {
+    next[0] = 0;
+    for (size_t j = 1; j <= mask.size(); ++j) {
+      const char16_t m = mask[j - 1];
+      if (m == u'*') {
+        next[j] = next[j - 1] || can[j];
+      } else {
+        next[j] = can[j - 1] && (m == u'?' || LowerChar(m) == LowerChar(text[i - 1]));
+      }
+    }
+    can.swap(next);
+  }
+  return can[mask.size()] != 0;
+}
+
+int32_t ReferenceFind(const std::vector<std::string>& items, const std::string& pattern) {
+  if (pattern.empty() || pattern.find('\0') != std::string::npos) return -1;
+  const bool wildcard = pattern.find('*') != std::string::npos;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const std::string upper = UpperCase8(items[i]);
+    const bool match = wildcard ? ReferenceMatch(DecodeCp1251(upper), DecodeCp1251(pattern))
+                                : upper.find(pattern) != std::string::npos;
+    if (match) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+}  // namespace pestrel::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pestrel;
+  using namespace pestrel::fuzz;
+  if (size < 1 || size > 4097) return 0;
+  const size_t mask_size = std::min<size_t>(data[0] % 64, size - 1);
+  const std::string_view mask8(reinterpret_cast<const char*>(data + 1), mask_size);
+  const std::string_view text8(reinterpret_cast<const char*>(data + 1 + mask_size),
+                               size - 1 - mask_size);
+  const std::u16string mask = DecodeCp1251(mask8);
+  const std::u16string text = DecodeCp1251(text8);
+  Check(MatchesMask(text, mask) == ReferenceMatch(text, mask),
+        "MatchesMask differs from the wildcard rule");
+
+  // The typed word is the mask; the items are the text's lines.
+  const std::vector<std::string> items = SplitLines(text8);
+  const std::string pattern = MakeSearchPattern(mask);
+  Check(FindMatch(items, pattern, 0) == ReferenceFind(items, pattern),
+        "FindMatch differs from the rule");
+  return 0;
+}
