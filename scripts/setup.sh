@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(build-essential cmake pkg-config zlib1g-dev qt6-base-dev libgl-dev
           libgtest-dev libbenchmark-dev fonts-dejavu-core xvfb xauth imagemagick
+          clang libclang-rt-14-dev fortunes-ru
           ${PESTREL_EXTRA_PACKAGES:-})
 
 missing=()

@@ -4,3 +4,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
+
+# The core, psl and their tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a tree of their own.
+ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
+cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPESTREL_SANITIZE=ON \
+  -DPESTREL_BUILD_UI=OFF
+cmake --build "$ASAN_DIR" -j"$(nproc)"
+ctest --test-dir "$ASAN_DIR" --output-on-failure -j"$(nproc)"
+
+# A short run of every fuzz target, where clang can build them.
+if command -v clang >/dev/null && command -v clang++ >/dev/null; then
+  bash scripts/fuzz.sh
+else
+  echo "clang not found: fuzz targets skipped"
+fi
