@@ -1,5 +1,5 @@
-// HeaderValue and ItemNoun on any header text and key. Input: one byte giving the key's
-// length (modulo 32), the key, then the header text.
+// HeaderValue, ItemNoun and the information page on any header text and key. Input: one byte giving
+// the key's length (modulo 32), the key, then the header text.
 #include <array>
 #include <climits>
 #include <string>
@@ -9,6 +9,7 @@
 #include "bases/header.h"
 #include "bases/record.h"
 #include "fuzz_util.h"
+#include "render/info_page.h"
 
 namespace pestrel::fuzz {
 namespace {
@@ -56,5 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (count < 0) Check(noun.empty(), "a negative count named a form");
     if (!noun.empty()) Check(forms.find(noun) != std::string::npos, "a noun not among the forms");
   }
+
+  // The information page shows "count" read as a number, grouped by three with blanks.
+  const int32_t count = ParseCount(HeaderValue(header, "count"));
+  const std::u16string number = FormatGroupedNumber(count);
+  std::u16string digits;
+  for (char16_t c : number) {
+    if (c != u' ') digits.push_back(c);
+  }
+  const std::string decimal = std::to_string(count);
+  Check(digits == std::u16string(decimal.begin(), decimal.end()),
+        "the grouped number is not the count");
+  const std::u16string page = BuildInfoPage(catalogue, 0);
+  Check(page.starts_with(u"<h3 align=center>"), "the information page lost its heading");
+  Check(page.find(u"<li>В базе " + number + u" ") != std::u16string::npos,
+        "the information page does not show the count");
   return 0;
 }

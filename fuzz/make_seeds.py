@@ -153,6 +153,13 @@ def main():
     write("render", "replace_all", bytes([64]) + cp("<\n&lt;\na<b<<c"))
     write("render", "replace_all_rescan", bytes([64]) + cp("&amp;\n&\n&amp;amp;amp; и &amp;"))
 
+    items = cp("header obscene\r\nПервый|анекдот\r\nВторой, сука\r\n\r\nКукушка|ку-ку\r\n")
+    write("viewer", "steps_and_search", items + b"\0" + bytes([0, 0, 1, 1, 1]) +
+          bytes([2 + 30]) + cp("ку?") + bytes([3, 3, 3, 16 + 4, 7, 6 + 20, 0, 8, 9]))
+    write("viewer", "html_base", cp("HTML noshuffle\r\n<p>раз</p>\r\n<b>два</b>\r\n") + b"\0" +
+          bytes([9, 0, 0, 0, 1, 4, 7]))
+    write("viewer", "one_item", cp("\r\nодин\r\n") + b"\0" + bytes([0, 1, 3, 2 + 20]) + cp("од"))
+
 
 if __name__ == "__main__":
     main()
