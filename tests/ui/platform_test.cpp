@@ -349,9 +349,14 @@ TEST_P(ModalDisplay, ReturnsTheModalResultUnchanged) {
   QTimer::singleShot(0, &form, [&] {
     checked_inside = true;
     EXPECT_EQ(QApplication::activeModalWidget(), &form);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
     EXPECT_TRUE(form.DoneStrip()->isVisible());
     EXPECT_EQ(form.DoneButton()->text(), QStringLiteral("ok"));
     row.End(form);
+    if (form.isVisible()) {
+      ADD_FAILURE() << "the display did not end";
+      form.done(-99);
+    }
   });
   EXPECT_EQ(RunModal(form), row.Expected);
   EXPECT_TRUE(checked_inside);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -354,7 +355,11 @@ TEST_P(SearchDialog, ResultAndWord) {
       EXPECT_TRUE(form.Edit()->text().isEmpty()) << "a new dialog starts empty";
       EXPECT_EQ(form.SoftKeys()->LeftButton()->text(), QStringLiteral("Найти"));
       EXPECT_EQ(form.SoftKeys()->RightButton()->text(), QStringLiteral("Отмена"));
-      QTest::keyClicks(form.Edit(), QStringLiteral("Ёж*к"));
+      // Typed as key presses carrying text (QTest's key helpers know ASCII only).
+      for (const QChar ch : QStringLiteral("Ёж*к")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(form.Edit(), &press);
+      }
       row.End(form);
     });
     std::u16string word = u"(прежнее)";

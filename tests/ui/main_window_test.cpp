@@ -1,0 +1,343 @@
+// The main window, start-up failures, the About and update-check windows.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "bases/cp1251.h"
+#include "bases/header.h"
+#include "platform/qt/html_view.h"
+#include "platform/qt/shadow_label.h"
+#include "tests/ui/test_server.h"
+#include "tests/ui/ui_fixtures.h"
+#include "ui/about_form.h"
+#include "ui/main_form.h"
+#include "ui/update_form.h"
+#include "ui/viewer_form.h"
+
+namespace pestrel {
+namespace {
+
+using ui_test::OnModal;
+using ui_test::PageText;
+using ui_test::TTestServer;
+
+constexpr int kNetworkWaitMs = 20000;  // hang guard only
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void Start() {
+    main_ = std::make_unique<TMainForm>(harness_.Context);
+    ASSERT_TRUE(main_->Build(folder_.ProgramPath(), nullptr));
+    main_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+  }
+
+  ui_test::TFixtureFolder folder_;
+  ui_test::THarness harness_;
+  std::unique_ptr<TMainForm> main_;
+};
+
+TEST_F(MainWindow, ListsTheBasesInCatalogueOrderWithTheFirstSelected) {
+  folder_.Add({"23_a", "Ёлочные игры — №1", "", {"x", "y"}, "Про ёлку"});
+  folder_.Add({"23_b", "Тосты", "", {"x"}, "Застольное"});
+  folder_.Add({"23_c", "Анекдоты", "", {"x"}, "Смешное"});
+  Start();
+  EXPECT_EQ(main_->windowTitle(), QStringLiteral("Пестрел"));
+  EXPECT_EQ(main_->TitleLabel()->text(), QStringLiteral("Пестрел"));
+  EXPECT_EQ(main_->TitleLabel()->TextColor(), QColor(255, 255, 0));
+  EXPECT_EQ(main_->TitleLabel()->ShadowColor(), QColor(136, 136, 0));
+  EXPECT_EQ(main_->TitleLabel()->ShadowDepth(), 2);
+  EXPECT_EQ(main_->IssueLabel()->text(), QStringLiteral("Спецвыпуск 23 февраля"));
+  EXPECT_EQ(main_->font().family(), QStringLiteral("Tahoma"));
+  EXPECT_EQ(main_->font().pixelSize(), 11);
+  EXPECT_EQ(main_->SoftKeys()->LeftButton()->text(), QStringLiteral("Меню"));
+  EXPECT_EQ(main_->SoftKeys()->RightButton()->text(), QStringLiteral("Открыть"));
+  QStringList entries;
+  for (QAction* entry : main_->Menu()->actions()) {
+    entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+  }
+  EXPECT_EQ(entries, (QStringList{"&О программе", "-", "&Проверка обновлений", "-", "В&ыход"}));
+
+  const auto& bases = harness_.State.Catalogue.Bases;
+  ASSERT_EQ(main_->BaseList()->count(), 3);
+  for (int line = 0; line < 3; ++line) {
+    EXPECT_EQ(main_->BaseList()->item(line)->text(), ToQString(DecodeCp1251(bases[line].Name)));
+  }
+  QStringList names;
+  for (int line = 0; line < 3; ++line) names << main_->BaseList()->item(line)->text();
+  EXPECT_TRUE(names.contains(QStringLiteral("Ёлочные игры — №1")));
+  EXPECT_EQ(main_->BaseList()->currentRow(), 0);
+  EXPECT_TRUE(main_->BaseList()->item(0)->isSelected());
+
+  // The hidden information label follows the selection.
+  EXPECT_FALSE(main_->InfoLabel()->isVisible());
+  for (int line = 0; line < 3; ++line) {
+    main_->BaseList()->setCurrentRow(line);
+    const QString descr = ToQString(DecodeCp1251(HeaderValue(bases[line].Header, "descr")));
+    EXPECT_EQ(
+        main_->InfoLabel()->text(),
+        descr + QStringLiteral("\nВ базе ") +
+            QString::number(line == names.indexOf(QStringLiteral("Ёлочные игры — №1")) ? 2 : 1) +
+            QStringLiteral(" записей\nДата создания: 18.02.2009"));
+  }
+}
+
+struct TOpenRow {
+  const char* Name;
+  std::function<void(TMainForm&)> Open;
+};
+
+class OpenWays : public MainWindow, public ::testing::WithParamInterface<TOpenRow> {};
+
+TEST_P(OpenWays, OpenTheSelectedBaseAndGiveTheFocusBack) {
+  folder_.Add({"23_a", "Первая", "", {"a1", "a2"}});
+  folder_.Add({"23_b", "Вторая", "", {"b1", "b2"}});
+  Start();
+  main_->BaseList()->setCurrentRow(1);
+  const QString chosen = main_->BaseList()->item(1)->text();
+  bool opened = false;
+  OnModal(QStringLiteral("ViewerForm"), [&](QWidget* window) {
+    auto& viewer = *static_cast<TViewerForm*>(window);
+    opened = true;
+    EXPECT_EQ(viewer.Logic()->Reading().BaseIndex, 1);
+    EXPECT_TRUE(PageText(viewer.Html()).contains(chosen));
+    EXPECT_EQ(QApplication::activeModalWidget(), &viewer);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "arrow cursor while reading";
+    viewer.DoneButton()->click();
+  });
+  GetParam().Open(*main_);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(main_->isVisible());
+  EXPECT_EQ(main_->BaseList()->currentRow(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return main_->isActiveWindow(); }));
+  EXPECT_EQ(QApplication::focusWidget(), main_->BaseList());
+}
+
+QPoint LineCentre(QListWidget* list, int line) {
+  return list->visualItemRect(list->item(line)).center();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, OpenWays,
+    ::testing::Values(
+        TOpenRow{"enter", [](TMainForm& m) { QTest::keyClick(m.BaseList(), Qt::Key_Return); }},
+        TOpenRow{"keypad_enter",
+                 [](TMainForm& m) { QTest::keyClick(m.BaseList(), Qt::Key_Enter); }},
+        TOpenRow{"double_click",
+                 [](TMainForm& m) {
+                   const QPoint at = LineCentre(m.BaseList(), 1);
+                   EXPECT_FALSE(at.isNull());
+                   // A double click as the system delivers it: a click, then the second press.
+                   QTest::mouseClick(m.BaseList()->viewport(), Qt::LeftButton, {}, at);
+                   QTest::mouseDClick(m.BaseList()->viewport(), Qt::LeftButton, {}, at);
+                 }},
+        TOpenRow{"soft_key", [](TMainForm& m) { m.SoftKeys()->PressRight(); }},
+        TOpenRow{"f2", [](TMainForm& m) { QTest::keyClick(&m, Qt::Key_F2); }}),
+    ui_test::TByName());
+
+TEST_F(MainWindow, SingleClickOnlySelects) {
+  folder_.Add({"23_a", "Первая", "", {"a1"}});
+  folder_.Add({"23_b", "Вторая", "", {"b1"}});
+  Start();
+  QTest::mouseClick(main_->BaseList()->viewport(), Qt::LeftButton, {},
+                    LineCentre(main_->BaseList(), 1));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(main_->BaseList()->currentRow(), 1);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MainWindow, NoBaseSaysSoBeforeAnyWindow) {
+  auto box = std::make_shared<ui_test::TSeenBox>();
+  bool main_shown_during_box = true;
+  TMainForm form(harness_.Context);
+  OnModal(QStringLiteral("QMessageBox"), [&](QWidget* window) {
+    main_shown_during_box = form.isVisible();
+    auto* message = static_cast<QMessageBox*>(window);
+    box->Seen = true;
+    box->Text = message->text();
+    box->Title = message->windowTitle();
+    box->Icon = message->icon();
+    box->Buttons = static_cast<int>(message->standardButtons());
+    message->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_FALSE(form.Build(folder_.ProgramPath(), nullptr));
+  ASSERT_TRUE(box->Seen);
+  EXPECT_FALSE(main_shown_during_box);
+  EXPECT_EQ(box->Text, QStringLiteral("Ошибка: не найдено ни одной базы!"));
+  EXPECT_EQ(box->Title, QStringLiteral("pestrel"));
+  EXPECT_EQ(box->Icon, QMessageBox::Critical);
+  EXPECT_EQ(box->Buttons, static_cast<int>(QMessageBox::Ok));
+  EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainWindow, LoadFailureSaysSoShowsTheEmptyBaseThenEndsTheProgram) {
+  folder_.Add({"23_gone", "Пропавшая", "", {"a", "b", "c"}});
+  Start();
+  ASSERT_TRUE(QFile::remove(folder_.BaseFile("23_gone")));
+  QSignalSpy finished(main_.get(), &QDialog::finished);
+  auto box = std::make_shared<ui_test::TSeenBox>();
+  ui_test::AcceptNextMessageBox(box);
+  bool viewer_seen = false;
+  OnModal(QStringLiteral("ViewerForm"), [&](QWidget* window) {
+    auto& viewer = *static_cast<TViewerForm*>(window);
+    viewer_seen = true;
+    EXPECT_TRUE(box->Seen) << "the message comes before the viewer";
+    EXPECT_EQ(viewer.Logic()->Reading().Count(), 0);
+    EXPECT_TRUE(PageText(viewer.Html()).contains(QStringLiteral("Пропавшая")));
+    EXPECT_FALSE(viewer.SoftKeys()->RightButton()->isVisible());
+    EXPECT_TRUE(main_->isVisible()) << "the main window closes only after the viewer";
+    viewer.DoneButton()->click();
+  });
+  main_->OpenBase();
+  EXPECT_TRUE(viewer_seen);
+  EXPECT_EQ(box->Text, QStringLiteral("Ошибка загрузки базы!"));
+  EXPECT_EQ(box->Title, QStringLiteral("pestrel"));
+  EXPECT_EQ(box->Icon, QMessageBox::Critical);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !main_->isVisible(); }));
+  EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(MainWindow, ExitEntryClosesTheWindow) {
+  folder_.Add({"23_a", "Первая", "", {"a1"}});
+  Start();
+  QSignalSpy finished(main_.get(), &QDialog::finished);
+  main_->Menu()->actions().last()->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !main_->isVisible(); }));
+  EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(MainWindow, EscapeDoesNotEndTheProgram) {
+  folder_.Add({"23_a", "Первая", "", {"a1"}});
+  Start();
+  QTest::keyClick(main_.get(), Qt::Key_Escape);
+  QTest::keyClick(main_->BaseList(), Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main_->isVisible());
+}
+
+TEST_F(MainWindow, AboutWindow) {
+  folder_.Add({"23_a", "Первая", "", {"a1"}});
+  Start();
+  harness_.State.Settings.NightMode = true;
+  bool seen = false;
+  OnModal(QStringLiteral("AboutForm"), [&seen](QWidget* window) {
+    auto& about = *static_cast<TAboutForm*>(window);
+    seen = true;
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе"));
+    EXPECT_EQ(about.VersionLabel()->text(), QStringLiteral("Version 0.84"));
+    EXPECT_EQ(about.TitleLabel()->text(), QStringLiteral("Пестрел"));
+    EXPECT_EQ(about.Logo()->pixmap().size(), QSize(40, 55));
+    const QString page = PageText(about.Html());
+    for (const char* line :
+         {"© 2009 Пестрел", "Сборник анекдотов, приколов, конкурсов, поздравлений.",
+          "Спасибо:", "всем, кто помогал в разработке и совершенствовании программы"}) {
+      EXPECT_TRUE(page.contains(QString::fromUtf8(line))) << line;
+    }
+    // The viewer's night mode does not reach this page.
+    EXPECT_FALSE(about.Html()->BodyTextColor().isValid());
+    EXPECT_EQ(about.SoftKeys()->LeftButton()->text(), QStringLiteral("Ok"));
+    EXPECT_FALSE(about.SoftKeys()->RightButton()->isVisible());
+    about.SoftKeys()->PressLeft();
+  });
+  main_->Menu()->actions().first()->trigger();
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return main_->isActiveWindow(); }));
+  EXPECT_EQ(QApplication::focusWidget(), main_->BaseList());
+}
+
+TEST(AboutPage, HoldsTheFixedPartsInOrder) {
+  const QString page = AboutPage(QStringLiteral("host.example"));
+  EXPECT_TRUE(page.startsWith(QStringLiteral("<html><body><center>")));
+  EXPECT_TRUE(page.endsWith(QStringLiteral(
+      "всем, кто помогал в разработке и совершенствовании программы</body></html>")));
+  const qsizetype italic = page.indexOf(
+      QStringLiteral("</center><i>Сборник анекдотов, приколов, конкурсов, поздравлений.</i><br>"));
+  const qsizetype thanks = page.indexOf(QStringLiteral("<b>Спасибо:</b><br>"));
+  ASSERT_GT(italic, 0);
+  EXPECT_GT(thanks, italic);
+  EXPECT_EQ(page.mid(thanks).count(QStringLiteral(";<br>")), 3);
+  EXPECT_TRUE(page.contains(QStringLiteral("http://host.example/")));
+  EXPECT_EQ(VersionText(), QStringLiteral("Version 0.84"));
+}
+
+TEST(UpdateWindow, ShowsTheLocalPageThenTheServersPage) {
+  TTestServer server(TTestServer::Response(200, "text/html; charset=utf-8",
+                                           "<html><body>Доступна версия 0.90</body></html>"));
+  TUpdateForm update(nullptr, server.Host());
+  QSignalSpy shown(update.Html(), &THtmlView::NavigationShown);
+  const QString local = PageText(update.Html());
+  EXPECT_TRUE(local.startsWith(QStringLiteral(
+      "Сейчас будет произведена попытка подключиться к интернету и проверить обновления...")));
+  EXPECT_TRUE(local.endsWith(QStringLiteral("можно вручную на сайте ") + server.Host() + "."))
+      << local.toStdString();
+  EXPECT_TRUE(update.Html()->Navigating());
+  ASSERT_TRUE(shown.wait(kNetworkWaitMs));
+  EXPECT_EQ(PageText(update.Html()), QStringLiteral("Доступна версия 0.90"));
+  ASSERT_EQ(server.Requests.size(), 1);
+  EXPECT_EQ(server.Requests[0],
+            QByteArray("GET /check.php?id=23feb&base=20090218&app=084 HTTP/1.1"));
+}
+
+TEST(UpdateWindow, KeepsTheLocalPageWhenTheServerIsDown) {
+  const QString host = QStringLiteral("127.0.0.1:%1").arg(ui_test::ClosedPort());
+  TUpdateForm update(nullptr, host);
+  QSignalSpy failed(update.Html(), &THtmlView::NavigationFailed);
+  const QString local = PageText(update.Html());
+  ASSERT_TRUE(failed.wait(kNetworkWaitMs));
+  EXPECT_EQ(PageText(update.Html()), local);
+  EXPECT_TRUE(local.contains(host));
+}
+
+TEST_F(MainWindow, UpdateWindowAsksAgainAtEveryOpeningAndEndsWithOk) {
+  folder_.Add({"23_a", "Первая", "", {"a1"}});
+  TTestServer server(
+      TTestServer::Response(200, "text/html", "<html><body>Версия актуальна</body></html>"));
+  harness_.Context.UpdateHost = server.Host();
+  Start();
+  for (int opening = 1; opening <= 2; ++opening) {
+    bool seen = false;
+    OnModal(QStringLiteral("UpdateForm"), [&](QWidget* window) {
+      auto& update = *static_cast<TUpdateForm*>(window);
+      seen = true;
+      EXPECT_EQ(update.windowTitle(), QStringLiteral("Обновление"));
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&update] { return PageText(update.Html()) == QStringLiteral("Версия актуальна"); },
+          kNetworkWaitMs));
+      // The window's own close handler refuses; during the display a close request ends it.
+      if (opening == 1) {
+        update.SoftKeys()->PressLeft();
+      } else {
+        update.close();
+      }
+    });
+    main_->Menu()->actions().at(2)->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(server.Requests.size(), opening);
+  }
+}
+
+TEST(UpdateWindow, OwnCloseHandlerRefusesAndEndsWithOne) {
+  TUpdateForm update(nullptr, QStringLiteral("127.0.0.1:%1").arg(ui_test::ClosedPort()));
+  update.show();
+  EXPECT_FALSE(update.close());
+  EXPECT_EQ(update.result(), 1);
+}
+
+TEST(UpdateAddress, IsTheFixedCheckOnTheHost) {
+  EXPECT_EQ(UpdateAddress(QStringLiteral("update.example")),
+            QStringLiteral("http://update.example/check.php?id=23feb&base=20090218&app=084"));
+  EXPECT_EQ(UpdateLocalPage(QStringLiteral("a<b")).count(QStringLiteral("a&lt;b")), 1);
+}
+
+}  // namespace
+}  // namespace pestrel
