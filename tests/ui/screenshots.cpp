@@ -1,0 +1,88 @@
+// Takes the README's pictures of the real windows: run under Xvfb (scripts/screenshots.sh)
+// with the built reader, whose appended bases it lists. Not a test; nothing here is checked.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QMenu>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+
+#include "platform/memory.h"
+#include "platform/qt/form.h"
+#include "platform/qt/services_qt.h"
+#include "ui/context.h"
+#include "ui/main_form.h"
+#include "ui/viewer_form.h"
+
+namespace pestrel {
+namespace {
+
+QDir output;
+
+// The window as it stands on the screen, popups over it included.
+void Shoot(QWidget& window, const char* name) {
+  QTest::qWait(300);
+  const QRect area = window.frameGeometry();
+  const QPixmap picture =
+      window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  const QString path = output.filePath(QString::fromLatin1(name));
+  std::printf("%s %s\n", picture.save(path) ? "wrote" : "could not write",
+              path.toLocal8Bit().constData());
+}
+
+void WhenModal(const char* name, std::function<void(QWidget*)> action) {
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, name, action] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || modal->objectName() != QLatin1String(name)) return;
+    timer->deleteLater();
+    timer->stop();
+    action(modal);
+  });
+  timer->start(20);
+}
+
+}  // namespace
+}  // namespace pestrel
+
+int main(int argc, char** argv) {
+  using namespace pestrel;
+  QApplication app(argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: pestrel_screenshots PESTREL_PROGRAM OUTPUT_FOLDER\n");
+    return 2;
+  }
+  output = QDir(QString::fromLocal8Bit(argv[2]));
+  QTemporaryDir config;
+  TProgramState state;
+  TQtSettingsStore store(config.filePath(QStringLiteral("Pestrel/pestrel.conf")));
+  TQtMessageBox messages;
+  TMemoryClipboard clipboard;
+  TUiContext context{state, store, messages, clipboard, DefaultUpdateHost()};
+  TMainForm main_form(context);
+  if (!main_form.Build(argv[1], nullptr)) return 1;
+  main_form.show();
+  if (!QTest::qWaitForWindowExposed(&main_form)) return 1;
+  main_form.BaseList()->setCurrentRow(1);
+  Shoot(main_form, "main-window.png");
+
+  WhenModal("ViewerForm", [](QWidget* window) {
+    auto& viewer = *static_cast<TViewerForm*>(window);
+    viewer.SoftKeys()->PressRight();
+    Shoot(viewer, "viewer-day.png");
+    viewer.Entry(kTagNightMode)->trigger();
+    Shoot(viewer, "viewer-night.png");
+    viewer.SoftKeys()->PressLeft();
+    Shoot(viewer, "viewer-menu.png");
+    viewer.Menu()->close();
+    viewer.DoneButton()->click();
+  });
+  main_form.OpenBase();
+  return 0;
+}
