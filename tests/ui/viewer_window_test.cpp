@@ -360,7 +360,12 @@ TEST_P(SearchDialog, ResultAndWord) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
         QCoreApplication::sendEvent(form.Edit(), &press);
       }
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
       row.End(form);
+      if (form.isVisible()) {
+        ADD_FAILURE() << "the dialog did not end";
+        form.done(-99);
+      }
     });
     std::u16string word = u"(прежнее)";
     EXPECT_EQ(TSearchPrompt().Run(word), row.Result);
