@@ -84,5 +84,12 @@ int main(int argc, char** argv) {
     viewer.DoneButton()->click();
   });
   main_form.OpenBase();
+
+  WhenModal("AboutForm", [](QWidget* window) {
+    auto& about = *static_cast<TForm*>(window);
+    Shoot(about, "about.png");
+    about.DoneButton()->click();
+  });
+  main_form.ShowAbout();
   return 0;
 }
