@@ -17,7 +17,7 @@
 namespace pestrel {
 
 QString VersionText() {
-  const QString code = QString::fromLatin1(kVersionCode);
+  const QString code = QString::fromLatin1(VersionCode);
   return QStringLiteral("Version ") + code.left(1) + '.' + code.mid(1);
 }
 

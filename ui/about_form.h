@@ -11,7 +11,7 @@ class THtmlView;
 class TShadowLabel;
 
 // The program's version code; the version shown is "0.84".
-inline constexpr char kVersionCode[] = "084";
+inline constexpr char VersionCode[] = "084";
 QString VersionText();
 // The page about the program; `host` names the maker's site.
 QString AboutPage(const QString& host);

@@ -33,11 +33,14 @@ QString AnsiText(const std::string& bytes) {
 
 }  // namespace
 
+TMainForm* MainForm = nullptr;
+
 TMainForm::TMainForm(TUiContext& context)
     : TForm(nullptr, QStringLiteral("Пестрел")), context_(context) {
   setObjectName(QStringLiteral("MainForm"));
   setFont(FormFont());
   SetApplicationWindow(this);
+  MainForm = this;
 
   menu_ = new QMenu(QStringLiteral("Меню"), this);
   connect(menu_->addAction(QStringLiteral("&О программе")), &QAction::triggered, this,
@@ -84,6 +87,7 @@ TMainForm::TMainForm(TUiContext& context)
 
 TMainForm::~TMainForm() {
   if (ApplicationWindow() == this) SetApplicationWindow(nullptr);
+  if (MainForm == this) MainForm = nullptr;
 }
 
 bool TMainForm::Build(const std::string& program_path, TSingleInstance* guard) {

@@ -55,4 +55,7 @@ class TMainForm : public TForm {
   QAction* open_;
 };
 
+// The single main window, while it exists.
+extern TMainForm* MainForm;
+
 }  // namespace pestrel

@@ -49,10 +49,14 @@ void TSearchForm::closeEvent(QCloseEvent* event) {
   event->ignore();
 }
 
+std::unique_ptr<TSearchForm> NewSearchForm(QWidget* parent) {
+  return std::make_unique<TSearchForm>(parent);
+}
+
 int32_t TSearchPrompt::Run(std::u16string& word) {
-  TSearchForm form(OwnerForNewWindow());
-  const int32_t result = RunModal(form);
-  if (result == 1) word = ToU16(form.Edit()->text());
+  const std::unique_ptr<TSearchForm> form = NewSearchForm(OwnerForNewWindow());
+  const int32_t result = RunModal(*form);
+  if (result == 1) word = ToU16(form->Edit()->text());
   return result;
 }
 

@@ -1,6 +1,8 @@
 // The search dialog: asks for the word to look for.
 #pragma once
 
+#include <memory>
+
 #include "platform/qt/form.h"
 #include "platform/services.h"
 
@@ -31,6 +33,9 @@ class TSearchForm : public TForm {
   QAction* find_;
   QAction* cancel_;
 };
+
+// A new dialog, built and still hidden.
+std::unique_ptr<TSearchForm> NewSearchForm(QWidget* parent);
 
 // What the viewer's search asks: a new, empty dialog every time, shown modally; its result
 // and, for 1, the typed word.

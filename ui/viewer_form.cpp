@@ -35,8 +35,11 @@ void CollectEntries(QMenu* menu, QList<QAction*>& out) {
 
 }  // namespace
 
+TViewerForm* ViewerForm = nullptr;
+
 TViewerForm::TViewerForm(TUiContext& context, QWidget* parent)
     : TForm(parent, QStringLiteral("Пестрел")), context_(context) {
+  ViewerForm = this;
   setObjectName(QStringLiteral("ViewerForm"));
   setFont(FormFont());
   BuildMenu();
@@ -49,7 +52,9 @@ TViewerForm::TViewerForm(TUiContext& context, QWidget* parent)
   html_->setFocus();
 }
 
-TViewerForm::~TViewerForm() = default;
+TViewerForm::~TViewerForm() {
+  if (ViewerForm == this) ViewerForm = nullptr;
+}
 
 QAction* TViewerForm::AddEntry(QMenu* menu, const QString& text, uint32_t tag) {
   QAction* entry = menu->addAction(text);

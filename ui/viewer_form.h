@@ -66,4 +66,7 @@ class TViewerForm : public TForm {
   bool shown_once_ = false;
 };
 
+// The viewer window of the open base, while one exists.
+extern TViewerForm* ViewerForm;
+
 }  // namespace pestrel

@@ -52,6 +52,7 @@ TEST_F(MainWindow, ListsTheBasesInCatalogueOrderWithTheFirstSelected) {
   folder_.Add({"23_b", "Тосты", "", {"x"}, "Застольное"});
   folder_.Add({"23_c", "Анекдоты", "", {"x"}, "Смешное"});
   Start();
+  EXPECT_EQ(MainForm, main_.get());
   EXPECT_EQ(main_->windowTitle(), QStringLiteral("Пестрел"));
   EXPECT_EQ(main_->TitleLabel()->text(), QStringLiteral("Пестрел"));
   EXPECT_EQ(main_->TitleLabel()->TextColor(), QColor(255, 255, 0));
@@ -110,6 +111,7 @@ TEST_P(OpenWays, OpenTheSelectedBaseAndGiveTheFocusBack) {
     auto& viewer = *static_cast<TViewerForm*>(window);
     opened = true;
     EXPECT_EQ(viewer.Logic()->Reading().BaseIndex, 1);
+    EXPECT_EQ(ViewerForm, &viewer);
     EXPECT_TRUE(PageText(viewer.Html()).contains(chosen));
     EXPECT_EQ(QApplication::activeModalWidget(), &viewer);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "arrow cursor while reading";
@@ -117,6 +119,7 @@ TEST_P(OpenWays, OpenTheSelectedBaseAndGiveTheFocusBack) {
   });
   GetParam().Open(*main_);
   EXPECT_TRUE(opened);
+  EXPECT_EQ(ViewerForm, nullptr) << "the viewer is freed when it ends";
   EXPECT_TRUE(main_->isVisible());
   EXPECT_EQ(main_->BaseList()->currentRow(), 1);
   EXPECT_TRUE(QTest::qWaitFor([this] { return main_->isActiveWindow(); }));
