@@ -334,6 +334,19 @@ TEST_F(ViewerWindow, StoredValuesMarkTheirEntries) {
   EXPECT_EQ(harness_.Stored("AntiMat"), QStringLiteral("2"));
 }
 
+TEST_F(ViewerWindow, OwnCloseHandlerSavesWhenAClosingReachesIt) {
+  Open({"23_test", "База", "", NumberedItems(3)});
+  TViewerForm viewer(harness_.Context, main_.get());
+  TReadingState reading;
+  ASSERT_TRUE(LoadReadingState(harness_.State.Catalogue, 0, harness_.State.Random, reading));
+  viewer.SetReading(std::move(reading));
+  viewer.show();
+  viewer.Entry(kTagFontSizeFirst + 3)->trigger();
+  EXPECT_FALSE(viewer.close()) << "the window stays for its opener to free";
+  EXPECT_EQ(viewer.result(), 1);
+  EXPECT_EQ(harness_.Stored("FontSize"), QStringLiteral("3"));
+}
+
 // How a search dialog ends, and what it hands back.
 struct TPromptRow {
   const char* Name;
