@@ -1,5 +1,7 @@
 #include "tests/psl/psl_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -79,6 +81,14 @@ std::string HeaderAt(const std::string& bytes, size_t offset) {
   const TRecordFixedPart part = FixedPartAt(bytes, offset);
   return bytes.substr(offset + static_cast<size_t>(kFixedPartSize),
                       static_cast<size_t>(part.HeaderSize));
+}
+
+std::string PackBase(const TTempDir& dir, const std::string& name, const std::string& header,
+                     const std::string& items) {
+  WriteFile(dir / (name + ".txt"), header + "date=01.01.2009\n\n" + items);
+  const TRun run = Psl({"pack", dir / (name + ".txt"), "-o", dir / (name + ".psl")});
+  EXPECT_EQ(run.Code, 0) << run.Err;
+  return dir / (name + ".psl");
 }
 
 }  // namespace pestrel::psltest

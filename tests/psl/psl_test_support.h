@@ -41,6 +41,11 @@ struct TRun {
 // Runs "psl ARGS..." in-process.
 TRun Psl(const std::vector<std::string>& args);
 
+// Packs DIR/NAME.psl from header lines and items given in UTF-8 (a fixed date is added);
+// returns its path.
+std::string PackBase(const TTempDir& dir, const std::string& name, const std::string& header,
+                     const std::string& items);
+
 // The fixed part and header text of the record at `offset` of `bytes`.
 TRecordFixedPart FixedPartAt(const std::string& bytes, size_t offset = 0);
 std::string HeaderAt(const std::string& bytes, size_t offset = 0);

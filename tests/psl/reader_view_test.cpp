@@ -15,10 +15,7 @@ using psltest::WriteFile;
 class PslReaderViewTest : public ::testing::Test {
  protected:
   std::string Pack(const std::string& name, const std::string& header, const std::string& items) {
-    WriteFile(dir_ / (name + ".txt"), header + "date=01.01.2009\n\n" + items);
-    const auto run = Psl({"pack", dir_ / (name + ".txt"), "-o", dir_ / (name + ".psl")});
-    EXPECT_EQ(run.Code, 0) << run.Err;
-    return dir_ / (name + ".psl");
+    return psltest::PackBase(dir_, name, header, items);
   }
   psltest::TTempDir dir_;
 };

@@ -47,15 +47,15 @@ TParsedArgs ParseArgs(const std::vector<std::string>& args,
         inline_value = arg.substr(eq + 1);
       }
     }
-    const TOptionSpec* spec = nullptr;
+    const TOptionSpec* option = nullptr;
     for (const TOptionSpec& candidate : known) {
-      if (candidate.Name == name) spec = &candidate;
+      if (candidate.Name == name) option = &candidate;
     }
-    if (!spec) throw TUserError("unknown option " + name);
+    if (!option) throw TUserError("unknown option " + name);
     if (parsed.Values.contains(name) || parsed.HasFlag(name)) {
       throw TUserError("option " + name + " given twice");
     }
-    if (!spec->TakesValue) {
+    if (!option->TakesValue) {
       if (inline_value) throw TUserError("option " + name + " takes no value");
       parsed.Flags.push_back(name);
       continue;
