@@ -139,10 +139,21 @@ void BM_ReplaceAllRescanning(benchmark::State& state) {
   ReportPerByte(state, chars);
 }
 
+// The pauses are not in the reported time, so the library would pick iteration counts
+// from the renderer's work alone and spend minutes sleeping; the counts are fixed instead.
 BENCHMARK(BM_RenderTextFiltered)
     ->Arg(100)
+    ->Iterations(400)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderTextFiltered)
     ->Arg(10 * 1024)
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderTextFiltered)
     ->Arg(1024 * 1024)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HtmlToText)

@@ -4,11 +4,13 @@
 //
 // Every page load gives the control three fixed 1 ms pauses; "pauses_us" measures those
 // pauses alone in the same run (the baseline of a step), so "step_us" minus "pauses_us" is
-// the reader's own work per step.
+// the reader's own work per step; "step_cpu_us" is the processor time of a step, which the
+// pauses do not use.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -27,6 +29,13 @@ using TClock = std::chrono::steady_clock;
 
 double Microseconds(TClock::duration d) {
   return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// The processor time this thread has used: the reader's own work, without the pauses.
+double ThreadCpuMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
 struct TReaderFixture {
@@ -59,7 +68,7 @@ const TReaderFixture& Fixture(size_t count) {
 void BM_ReaderOpenStepSearch(benchmark::State& state) {
   const auto count = static_cast<size_t>(state.range(0));
   const TReaderFixture& fixture = Fixture(count);
-  double open_us = 0, show_us = 0, steps_us = 0, max_step_us = 0, search_us = 0,
+  double open_us = 0, show_us = 0, steps_us = 0, steps_cpu_us = 0, max_step_us = 0, search_us = 0,
          search_found_us = 0;
   int64_t pages = 0;
   bool correct = true;
@@ -80,12 +89,14 @@ void BM_ReaderOpenStepSearch(benchmark::State& state) {
     const auto t1 = TClock::now();
     viewer.Show();
     const auto t2 = TClock::now();
+    const double cpu_before = ThreadCpuMicroseconds();
     for (size_t i = 0; i < count; ++i) {
       const auto s0 = TClock::now();
       viewer.NextItem();
       max_step_us = std::max(max_step_us, Microseconds(TClock::now() - s0));
     }
     const auto t3 = TClock::now();
+    steps_cpu_us += ThreadCpuMicroseconds() - cpu_before;
     // A word no item holds: every item is examined, then the message.
     prompt.Answer(1, u"зюзюка");
     viewer.FindItem();
@@ -115,15 +126,19 @@ void BM_ReaderOpenStepSearch(benchmark::State& state) {
   TTimingHtmlViewer idle;
   constexpr int kPauseSamples = 200;
   const auto p0 = TClock::now();
+  const double p0_cpu = ThreadCpuMicroseconds();
   for (int i = 0; i < kPauseSamples; ++i) ShowPage(idle, u"");
   const double pauses_us = Microseconds(TClock::now() - p0) / kPauseSamples;
+  const double pauses_cpu_us = (ThreadCpuMicroseconds() - p0_cpu) / kPauseSamples;
 
   const double n = static_cast<double>(state.iterations());
   state.counters["open_ms"] = open_us / n / 1000;
   state.counters["first_page_us"] = show_us / n;
   state.counters["step_us"] = steps_us / n / static_cast<double>(count);
+  state.counters["step_cpu_us"] = steps_cpu_us / n / static_cast<double>(count);
   state.counters["max_step_us"] = max_step_us;
   state.counters["pauses_us"] = pauses_us;
+  state.counters["pauses_cpu_us"] = pauses_cpu_us;
   state.counters["search_ms"] = search_us / n / 1000;
   state.counters["search_found_ms"] = search_found_us / n / 1000;
   state.counters["pages"] = static_cast<double>(pages) / n;
