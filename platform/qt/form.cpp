@@ -74,6 +74,27 @@ TSoftKeyBar::TSoftKeyBar(QWidget* window) : QWidget(window) {
   auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), window);
   f2->setContext(Qt::WindowShortcut);
   connect(f2, &QShortcut::activated, this, &TSoftKeyBar::PressRight);
+  // A shortcut fires only while its window is the active one. Without a window manager to
+  // hand the activation back after a modal window, the keys still reach this window
+  // unused; they press the soft keys from here then.
+  window->installEventFilter(this);
+}
+
+bool TSoftKeyBar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::NoModifier && !key->isAutoRepeat()) {
+      if (key->key() == Qt::Key_F1) {
+        PressLeft();
+        return true;
+      }
+      if (key->key() == Qt::Key_F2) {
+        PressRight();
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TSoftKeyBar::SetLeft(QAction* entry) {

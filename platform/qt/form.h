@@ -40,6 +40,9 @@ class TSoftKeyBar : public QWidget {
   void PressLeft();
   void PressRight();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Bind(QPushButton* button, QAction* entry);
   void Press(QPushButton* button, QAction* entry);

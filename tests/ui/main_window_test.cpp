@@ -148,6 +148,30 @@ INSTANTIATE_TEST_SUITE_P(
         TOpenRow{"f2", [](TMainForm& m) { QTest::keyClick(&m, Qt::Key_F2); }}),
     ui_test::TByName());
 
+// Without a window manager the window may get its keys without being the active one, so
+// no shortcut fires: F1 and F2 reach the list and go up to the window from there.
+TEST_F(MainWindow, SoftKeysWorkWhileTheWindowIsNotActive) {
+  folder_.Add({"23_a", "Первая", "", {"a1", "a2"}});
+  Start();
+  QApplication::setActiveWindow(nullptr);
+  ASSERT_FALSE(main_->isActiveWindow());
+  bool opened = false;
+  OnModal(QStringLiteral("ViewerForm"), [&](QWidget* window) {
+    opened = true;
+    static_cast<TViewerForm*>(window)->DoneButton()->click();
+  });
+  QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+  QCoreApplication::sendEvent(main_->BaseList(), &f2);
+  EXPECT_TRUE(opened);
+
+  QApplication::setActiveWindow(nullptr);
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QCoreApplication::sendEvent(main_->BaseList(), &f1);
+  auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(popup, nullptr) << "F1 opens the menu";
+  popup->close();
+}
+
 TEST_F(MainWindow, SingleClickOnlySelects) {
   folder_.Add({"23_a", "Первая", "", {"a1"}});
   folder_.Add({"23_b", "Вторая", "", {"b1"}});
