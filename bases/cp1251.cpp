@@ -75,8 +75,8 @@ bool EncodeCp1251(std::u16string_view text, std::string& out, const char* replac
     } else if (replacement) {
       result.append(replacement);
       // A character beyond 16 bits is one character, written as two surrogates.
-      if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
-          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+          text[i + 1] <= 0xDFFF) {
         ++i;
       }
     } else {
@@ -104,6 +104,10 @@ char16_t LowerChar(char16_t ch) {
 }
 
 unsigned char UpperByte(unsigned char byte) {
+  return UpperByteTable()[byte];
+}
+
+const unsigned char* UpperByteTable() {
   static const std::array<unsigned char, 256> table = [] {
     std::array<unsigned char, 256> t{};
     for (int b = 0; b < 256; ++b) {
@@ -114,7 +118,7 @@ unsigned char UpperByte(unsigned char byte) {
     }
     return t;
   }();
-  return table[byte];
+  return table.data();
 }
 
 bool DecodeUtf8(std::string_view text, std::u16string& out, size_t* bad_column) {

@@ -29,6 +29,8 @@ char16_t LowerChar(char16_t ch);
 
 // The same mapping on cp1251 bytes (every letter's pair is in the code page too).
 unsigned char UpperByte(unsigned char byte);
+// That mapping as a table of 256 bytes, for loops over long texts.
+const unsigned char* UpperByteTable();
 
 // UTF-8 helpers for the terminal and for source files. DecodeUtf8 fails on malformed input
 // and reports the 1-based character column of the first bad byte.

@@ -14,8 +14,19 @@ std::u16string ToUnicode(std::string_view text) {
   return out;
 }
 
-bool ItemMatches(std::string_view item, std::string_view pattern, bool wildcard) {
-  const std::string upper = UpperCase8(item);
+// Upper-cases into a buffer that the caller keeps across items, so a search over many
+// items allocates once.
+void UpperCase8Into(std::string_view text, std::string& out) {
+  const unsigned char* upper = UpperByteTable();
+  out.resize(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    out[i] = static_cast<char>(upper[static_cast<unsigned char>(text[i])]);
+  }
+}
+
+bool ItemMatches(std::string_view item, std::string_view pattern, bool wildcard,
+                 std::string& upper) {
+  UpperCase8Into(item, upper);
   if (wildcard) return MatchesMask(ToUnicode(upper), ToUnicode(pattern));
   return upper.find(pattern) != std::string::npos;
 }
@@ -25,8 +36,8 @@ bool ItemMatches(std::string_view item, std::string_view pattern, bool wildcard)
 std::string UpperCase8(std::string_view text) {
   // Every cp1251 byte decodes to a character whose capital cp1251 holds as well, so the
   // round trip through 16-bit text collapses to a byte table.
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(UpperByte(static_cast<unsigned char>(c)));
+  std::string out;
+  UpperCase8Into(text, out);
   return out;
 }
 
@@ -78,8 +89,9 @@ int32_t FindMatch(const std::vector<std::string>& items, std::string_view patter
   if (pattern.empty() || pattern.find('\0') != std::string_view::npos) return -1;
   const bool wildcard = pattern.find('*') != std::string_view::npos;
   const int32_t count = static_cast<int32_t>(items.size());
+  std::string upper;
   for (int32_t i = start < 0 ? 0 : start; i < count; ++i) {
-    if (ItemMatches(items[static_cast<size_t>(i)], pattern, wildcard)) return i;
+    if (ItemMatches(items[static_cast<size_t>(i)], pattern, wildcard, upper)) return i;
   }
   return -1;
 }
