@@ -29,12 +29,20 @@ constexpr std::u16string_view kDayOpen = u"<html><body>";
 constexpr std::u16string_view kNightOpen = u"<html><body bgcolor=\"black\" text=#00FF00>";
 constexpr std::u16string_view kClose = u"</html></body>";
 
-void ReferenceReplaceAll(std::u16string& text, std::u16string_view pattern,
+// The rule as written. Its guard (nothing happens when the replacement holds the pattern)
+// does not make every pair end: with "я&" by "&&gt;яяя", each replacement completes a new
+// occurrence further left, for ever. The renderers only replace single characters, which
+// always ends; for other pairs the rule is followed for a bounded number of steps, and false
+// means it had not ended by then.
+bool ReferenceReplaceAll(std::u16string& text, std::u16string_view pattern,
                          std::u16string_view replacement) {
-  if (replacement.find(pattern) != std::u16string_view::npos) return;
-  for (size_t p; (p = text.find(pattern)) != std::u16string::npos;) {
+  if (replacement.find(pattern) != std::u16string_view::npos) return true;
+  for (int steps = 0; steps < 20000 && text.size() < 8192; ++steps) {
+    const size_t p = text.find(pattern);
+    if (p == std::u16string::npos) return true;
     text.replace(p, pattern.size(), replacement);
   }
+  return false;
 }
 
 void RemoveAll(std::u16string& text, std::u16string_view what) {
@@ -52,7 +60,8 @@ void CheckReplaceAll(std::u16string_view input) {
   if (pattern.size() > 8 || replacement.size() > 8 || input.size() > 512) return;
   std::u16string text(input.substr(second + 1));
   std::u16string expected = text;
-  ReferenceReplaceAll(expected, pattern, replacement);
+  // Where the rule does not end, ReplaceAll, which follows it exactly, does not end either.
+  if (!ReferenceReplaceAll(expected, pattern, replacement)) return;
   ReplaceAll(text, pattern, replacement);
   Check(text == expected,
         "ReplaceAll differs from replacing the leftmost occurrence again "
