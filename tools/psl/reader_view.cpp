@@ -93,9 +93,14 @@ int Show(const TCommandArgs& args, std::ostream& out) {
   }
   if (parsed.HasFlag("--text")) {
     // Line breaks as the terminal expects them, not the clipboard's CR LF.
-    std::u16string text = HtmlToText(state.Page.LastPage);
-    ReplaceAll(text, u"\r\n", u"\n");
-    out << EncodeUtf8(text) << '\n';
+    const std::u16string text = HtmlToText(state.Page.LastPage);
+    std::u16string lines;
+    lines.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+      lines.push_back(text[i]);
+    }
+    out << EncodeUtf8(lines) << '\n';
   } else {
     out << EncodeUtf8(html.Page) << '\n';
   }
