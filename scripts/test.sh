@@ -5,11 +5,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
 
-# The core, psl and their tests once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer, in a tree of their own.
+# Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer, in a tree of
+# its own; the window tests too (offscreen), which run clean under the sanitizers.
 ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
 cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPESTREL_SANITIZE=ON \
-  -DPESTREL_BUILD_UI=OFF
+  -DPESTREL_BUILD_UI=ON
 cmake --build "$ASAN_DIR" -j"$(nproc)"
 ctest --test-dir "$ASAN_DIR" --output-on-failure -j"$(nproc)"
 
