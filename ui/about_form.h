@@ -1,6 +1,7 @@
 // The About window: logo, name and version over a short page about the program.
 #pragma once
 
+#include "pestrel_version.h"
 #include "platform/qt/form.h"
 
 class QLabel;
@@ -10,8 +11,8 @@ namespace pestrel {
 class THtmlView;
 class TShadowLabel;
 
-// The program's version code; the version shown is "0.84".
-inline constexpr char VersionCode[] = "084";
+// The program's version code, e.g. "084" for the version shown as "0.84".
+inline constexpr char VersionCode[] = PESTREL_VERSION_CODE;
 QString VersionText();
 // The page about the program; `host` names the maker's site.
 QString AboutPage(const QString& host);

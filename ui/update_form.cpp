@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
+#include "pestrel_version.h"
 #include "platform/html_viewer.h"
 #include "platform/qt/html_view.h"
 #include "platform/qt/services_qt.h"
@@ -11,7 +12,8 @@
 namespace pestrel {
 
 QString UpdateAddress(const QString& host) {
-  return QStringLiteral("http://%1/check.php?id=23feb&base=20090218&app=084").arg(host);
+  return QStringLiteral("http://%1/check.php?id=23feb&base=20090218&app=" PESTREL_VERSION_CODE)
+      .arg(host);
 }
 
 QString UpdateLocalPage(const QString& host) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "bases/cp1251.h"
+#include "pestrel_version.h"
 
 namespace pestrel {
 
@@ -197,7 +198,7 @@ void THtmlView::StartNavigation(const QString& address) {
                        QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setMaximumRedirectsAllowed(5);
   request.setTransferTimeout(kNavigateTimeoutMs);
-  request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Pestrel/0.84"));
+  request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Pestrel/" PESTREL_VERSION));
   QNetworkReply* reply = network_->get(request);
   reply_ = reply;
   // Oversized answers and redirects away from the web are cut off as soon as they show.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "pestrel_version.h"
 #include "tests/psl/psl_test_support.h"
 #include "tools/psl/psl.h"
 
@@ -34,6 +35,7 @@ TEST(PslBinaryTest, ExitCodesAndMessages) {
     const char* output_start;
   } cases[] = {
       {"--help", 0, "Usage: psl COMMAND"},
+      {"--version", 0, "psl " PESTREL_VERSION "\n"},
       {"pack --help", 0, "Usage: psl pack SOURCE -o OUT.psl"},
       {"", 1, "Usage: psl COMMAND"},
       {"frobnicate", 1, "psl: unknown command 'frobnicate' (psl --help lists them)\n"},

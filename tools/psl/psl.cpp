@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "pestrel_version.h"
+
 namespace pestrel {
 
 namespace {
@@ -139,8 +141,10 @@ void PrintUsage(std::ostream& stream) {
            << std::string(16 - std::min<size_t>(15, command.Name.size()), ' ') << command.Summary
            << '\n';
   }
-  stream << "\n\"psl COMMAND --help\" describes a command. Exit code: 0 on success, 1 on an "
-            "error.\n";
+  stream << "\nOptions:\n"
+            "  -h, --help      print this help; \"psl COMMAND --help\" describes a command\n"
+            "  --version       print the version\n\n"
+            "Exit code: 0 on success, 1 on an error.\n";
 }
 
 bool AsksForHelp(const TCommandArgs& args) {
@@ -164,6 +168,10 @@ int RunPsl(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
   }
   if (args[0] == "--help" || args[0] == "-h") {
     PrintUsage(out);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    out << "psl " PESTREL_VERSION "\n";
     return 0;
   }
   for (const TCommand& command : kCommands) {
