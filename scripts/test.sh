@@ -5,6 +5,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
 
+# The Debian package built from that tree, checked by Debian's tools, installed and removed.
+bash scripts/check-package.sh
+
 # Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer, in a tree of
 # its own; the window tests too (offscreen), which run clean under the sanitizers.
 ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
