@@ -179,6 +179,7 @@ TEST(PslCompletion, OffersEveryCommandAndOptionOfTheHelp) {
 TEST(PslCompletion, OffersTheFilesEachArgumentTakes) {
   psltest::TTempDir dir;
   psltest::WriteFile(dir / "toasts.psl", "Psl");
+  psltest::WriteFile(dir / "my [best] toasts.psl", "Psl");
   psltest::WriteFile(dir / "toasts.txt", "id=toasts\n");
   psltest::WriteFile(dir / "reader", "#!/bin/sh\n");
   chmod((dir / "reader").c_str(), 0755);
@@ -189,10 +190,17 @@ TEST(PslCompletion, OffersTheFilesEachArgumentTakes) {
     TWords offered;
   } cases[] = {
       {"a source to pack", {"psl", "pack", ""}, {"toasts.txt", "more"}},
-      {"the base file to write", {"psl", "pack", "toasts.txt", "-o", ""}, {"toasts.psl", "more"}},
+      {"the base file to write",
+       {"psl", "pack", "toasts.txt", "-o", ""},
+       {"toasts.psl", "my [best] toasts.psl", "more"}},
       {"the program to append to", {"psl", "append", ""}, {"reader", "more"}},
-      {"bases to append", {"psl", "append", "reader", ""}, {"toasts.psl", "reader", "more"}},
-      {"files to list", {"psl", "list", "--json", ""}, {"toasts.psl", "reader", "more"}},
+      {"bases to append",
+       {"psl", "append", "reader", ""},
+       {"toasts.psl", "my [best] toasts.psl", "reader", "more"}},
+      {"files to list",
+       {"psl", "list", "--json", ""},
+       {"toasts.psl", "my [best] toasts.psl", "reader", "more"}},
+      {"a name with blanks and brackets", {"psl", "check", "my"}, {"my [best] toasts.psl"}},
       {"the page of show", {"psl", "show", "toasts.psl", ""}, {"info"}},
       {"after an option's value", {"psl", "show", "--id", "x", "toasts.psl", "i"}, {"info"}},
       {"a base by its beginning", {"psl", "check", "to"}, {"toasts.psl"}},
