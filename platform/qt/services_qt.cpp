@@ -14,7 +14,7 @@
 
 namespace pestrel {
 
-void TQtMessageBox::Show(std::u16string_view text, int32_t icon) {
+void TQtMessageBox::Show(std::u16string_view text, int32_t icon, std::u16string_view detail) {
   QMessageBox::Icon kind = QMessageBox::NoIcon;
   if (icon == kIconError) kind = QMessageBox::Critical;
   if (icon == kIconExclamation) kind = QMessageBox::Warning;
@@ -24,6 +24,7 @@ void TQtMessageBox::Show(std::u16string_view text, int32_t icon) {
   if (owner && !owner->isVisible()) owner = nullptr;
   QMessageBox box(kind, QStringLiteral("pestrel"), ToQString(text), QMessageBox::Ok, owner);
   box.setObjectName(QStringLiteral("PestrelMessageBox"));
+  if (!detail.empty()) box.setInformativeText(ToQString(detail));
   box.exec();
 }
 

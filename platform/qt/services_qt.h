@@ -26,7 +26,8 @@ inline std::u16string ToU16(const QString& text) {
 // QMessageBox owned by the application window, titled "pestrel", with one OK button.
 class TQtMessageBox : public IMessageBox {
  public:
-  void Show(std::u16string_view text, int32_t icon) override;
+  using IMessageBox::Show;
+  void Show(std::u16string_view text, int32_t icon, std::u16string_view detail) override;
 };
 
 // The system clipboard. Qt needs no opening; the calls keep the handheld's sequence.

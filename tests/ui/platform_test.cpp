@@ -551,6 +551,15 @@ TEST(MessageBox, TitledPestrelWithOkAndTheAskedIcon) {
   }
 }
 
+TEST(MessageBox, CarriesTheDetailAsItsInformativeText) {
+  auto seen = std::make_shared<ui_test::TSeenBox>();
+  ui_test::AcceptNextMessageBox(seen);
+  TQtMessageBox().Show(u"Ошибка загрузки базы!", kIconError, u"Недостаточно памяти.");
+  ASSERT_TRUE(seen->Seen);
+  EXPECT_EQ(seen->Text, QStringLiteral("Ошибка загрузки базы!"));
+  EXPECT_EQ(seen->Detail, QStringLiteral("Недостаточно памяти."));
+}
+
 TEST(Platform, TypeIsOtherOnADesktop) {
   EXPECT_EQ(PlatformType(), 0);
 }
