@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 
@@ -63,50 +64,37 @@ bool Report(TLoadError result, TLoadError* error) {
   return result == TLoadError::kNone;
 }
 
+struct TLoadErrorTexts {
+  std::u16string_view Russian;
+  std::string_view English;
+};
+
+// In the order of TLoadError.
+constexpr TLoadErrorTexts kLoadErrorTexts[] = {
+    {u"", ""},
+    {u"Файл базы не найден или не читается.", "its file is missing or cannot be read"},
+    {u"На месте файла базы — не обычный файл.", "its file is not a regular file"},
+    {u"Файл базы изменился после запуска программы.",
+     "the file changed: the record no longer fits in it"},
+    {u"Данные базы повреждены.", "the compressed body is damaged"},
+    {u"База слишком велика.", "the body size is over the limit"},
+    {u"В базе слишком много записей.", "the body holds more items than the limit"},
+    {u"Недостаточно памяти.", "out of memory"},
+};
+static_assert(std::size(kLoadErrorTexts) == static_cast<size_t>(TLoadError::kOutOfMemory) + 1);
+
+const TLoadErrorTexts& TextsOf(TLoadError error) {
+  return kLoadErrorTexts[static_cast<size_t>(error)];
+}
+
 }  // namespace
 
 std::u16string_view LoadErrorText(TLoadError error) {
-  switch (error) {
-    case TLoadError::kNone:
-      return u"";
-    case TLoadError::kUnreadable:
-      return u"Файл базы не найден или не читается.";
-    case TLoadError::kNotRegularFile:
-      return u"На месте файла базы — не обычный файл.";
-    case TLoadError::kSizesChanged:
-      return u"Файл базы изменился после запуска программы.";
-    case TLoadError::kDamaged:
-      return u"Данные базы повреждены.";
-    case TLoadError::kBodyTooLarge:
-      return u"База слишком велика.";
-    case TLoadError::kTooManyItems:
-      return u"В базе слишком много записей.";
-    case TLoadError::kOutOfMemory:
-      return u"Недостаточно памяти.";
-  }
-  return u"";
+  return TextsOf(error).Russian;
 }
 
-std::string LoadErrorEnglish(TLoadError error) {
-  switch (error) {
-    case TLoadError::kNone:
-      return "";
-    case TLoadError::kUnreadable:
-      return "its file is missing or cannot be read";
-    case TLoadError::kNotRegularFile:
-      return "its file is not a regular file";
-    case TLoadError::kSizesChanged:
-      return "the file changed: the record no longer fits in it";
-    case TLoadError::kDamaged:
-      return "the compressed body is damaged";
-    case TLoadError::kBodyTooLarge:
-      return "the body size is over the limit of " + std::to_string(kMaxBodySize) + " bytes";
-    case TLoadError::kTooManyItems:
-      return "the body holds more items than the limit of " + std::to_string(kMaxItems);
-    case TLoadError::kOutOfMemory:
-      return "out of memory";
-  }
-  return "";
+std::string_view LoadErrorEnglish(TLoadError error) {
+  return TextsOf(error).English;
 }
 
 std::string BaseFilePath(const TCatalogue& catalogue, int index) {

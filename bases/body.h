@@ -25,7 +25,7 @@ enum class TLoadError {
 // The reason as one short sentence: in Russian for the reader's message box, in English
 // for psl.
 std::u16string_view LoadErrorText(TLoadError error);
-std::string LoadErrorEnglish(TLoadError error);
+std::string_view LoadErrorEnglish(TLoadError error);
 
 // Reads the compressed body of base `index` from where discovery found it and inflates it.
 // On failure `out` is left as it was and `error`, when given, says why.

@@ -173,7 +173,7 @@ TEST(LoadError, EveryReasonHasItsOwnTextInBothLanguages) {
         TLoadError::kDamaged, TLoadError::kBodyTooLarge, TLoadError::kTooManyItems,
         TLoadError::kOutOfMemory}) {
     EXPECT_TRUE(russian.insert(std::u16string(LoadErrorText(error))).second);
-    EXPECT_TRUE(english.insert(LoadErrorEnglish(error)).second);
+    EXPECT_TRUE(english.insert(std::string(LoadErrorEnglish(error))).second);
   }
   EXPECT_EQ(russian.count(u""), 0u);
   EXPECT_EQ(english.count(""), 0u);

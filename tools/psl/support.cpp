@@ -235,9 +235,9 @@ TItemList LoadItemsOrError(const TCatalogue& catalogue, int index, const std::st
   TItemList items;
   TLoadError error = TLoadError::kNone;
   if (!LoadBaseItems(catalogue, index, items, &error)) {
-    throw TUserError(path + ": base '" +
-                     Cp1251ToUtf8(catalogue.Bases[static_cast<size_t>(index)].Id) +
-                     "' cannot be opened: " + LoadErrorEnglish(error) + " (psl check tells more)");
+    throw TUserError(
+        path + ": base '" + Cp1251ToUtf8(catalogue.Bases[static_cast<size_t>(index)].Id) +
+        "' cannot be opened: " + std::string(LoadErrorEnglish(error)) + " (psl check tells more)");
   }
   return items;
 }
