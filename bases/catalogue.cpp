@@ -1,7 +1,6 @@
 #include "bases/catalogue.h"
 
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "bases/header.h"
@@ -11,14 +10,6 @@ namespace pestrel {
 
 namespace {
 
-int64_t FileSize(std::istream& stream) {
-  const std::streampos here = stream.tellg();
-  stream.seekg(0, std::ios::end);
-  const std::streamoff size = stream.tellg();
-  stream.seekg(here);
-  return size < 0 ? 0 : static_cast<int64_t>(size);
-}
-
 bool IsPslName(const std::string& name) {
   if (name.size() < 4) return false;
   // The handheld's file system ignored case, so "BASE.PSL" is a base file as well.
@@ -27,53 +18,61 @@ bool IsPslName(const std::string& name) {
 
 }  // namespace
 
+THeaderText& THeaderText::operator=(std::string text) {
+  std::vector<TTextSpan> lines;
+  SplitLineSpans(text, SIZE_MAX, lines);
+  text_ = std::move(text);
+  lines_ = std::move(lines);
+  return *this;
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t cut = path.find_last_of(":\\/");
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-bool ReadBaseRecord(std::istream& stream, int64_t file_size, TCatalogue& catalogue) {
-  const std::streamoff pos = stream.tellg();
-  if (pos < 0) return false;
-  std::string fixed(static_cast<size_t>(kFixedPartSize), '\0');
-  stream.read(fixed.data(), kFixedPartSize);
+bool ReadBaseRecord(const TRegularFile& file, int64_t offset, TCatalogue& catalogue) {
+  char fixed[kFixedPartSize];
   TRecordFixedPart part;
-  if (stream.gcount() != kFixedPartSize || !ParseFixedPart(fixed, part)) return false;
-  // Every size is checked against the file before anything is allocated from it.
-  if (!RecordSizesSane(part, pos, file_size)) return false;
-  std::string header(static_cast<size_t>(part.HeaderSize), '\0');
-  stream.read(header.data(), part.HeaderSize);
-  if (stream.gcount() != part.HeaderSize) return false;
-  if (pos > std::numeric_limits<int32_t>::max()) return false;
+  if (!file.ReadAt(offset, fixed, sizeof fixed) ||
+      !ParseFixedPart(std::string_view(fixed, sizeof fixed), part)) {
+    return false;
+  }
+  // Every size is checked against the file and the limits before anything is allocated
+  // from it.
+  if (!RecordSizesSane(part, offset, file.Size())) return false;
+  if (offset > std::numeric_limits<int32_t>::max()) return false;
+  std::string header;
+  if (!file.ReadAt(offset + kFixedPartSize, static_cast<size_t>(part.HeaderSize), header)) {
+    return false;
+  }
 
   TOneBase base;
-  base.RecordOffset = static_cast<int32_t>(pos);
+  base.RecordOffset = static_cast<int32_t>(offset);
   base.RecordSize = part.RecordSize;
   base.HeaderSize = part.HeaderSize;
   base.BodySize = part.BodySize;
-  base.Id = HeaderValue(header, "id");
-  base.Name = HeaderValue(header, "Name");
   base.Header = std::move(header);
+  base.Id = HeaderValue(base.Header, "id");
+  base.Name = HeaderValue(base.Header, "Name");
   catalogue.Bases.push_back(std::move(base));
   return true;
 }
 
 bool FindBases(const std::string& program_path, TCatalogue& catalogue) {
   catalogue.ProgramPath = program_path;
-  const int64_t end = ImageEnd(program_path);
-  std::error_code error;
-  const auto size = std::filesystem::file_size(program_path, error);
-  const int64_t file_size = error ? 0 : static_cast<int64_t>(size);
+  TRegularFile program;
+  const bool program_open = program.Open(program_path) == TRegularFile::TOpenResult::kOpened;
+  const int64_t end = program_open ? ImageEnd(program) : -1;
+  const int64_t file_size = program_open ? program.Size() : 0;
 
   if (file_size > end + 2048) {
     catalogue.EmbeddedMode = true;
-    std::ifstream file(program_path, std::ios::binary);
-    if (file && end >= 0) {
-      file.seekg(end);
-      while (ReadBaseRecord(file, file_size, catalogue)) {
+    if (end >= 0) {
+      int64_t offset = end;
+      while (ReadBaseRecord(program, offset, catalogue)) {
         const TOneBase& last = catalogue.Bases.back();
-        file.clear();
-        file.seekg(static_cast<std::streamoff>(last.RecordOffset) + last.RecordSize);
+        offset = static_cast<int64_t>(last.RecordOffset) + last.RecordSize;
       }
     }
   } else {
@@ -81,16 +80,16 @@ bool FindBases(const std::string& program_path, TCatalogue& catalogue) {
     std::string folder = FolderOf(program_path);
     const std::filesystem::path dir =
         folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+    std::error_code error;
     // The folder's own listing order, unsorted, as the file system returns it.
     for (std::filesystem::directory_iterator it(dir, error), stop; !error && it != stop;
          it.increment(error)) {
       const std::string name = it->path().filename().string();
       if (!IsPslName(name) || name.size() > 259) continue;
-      std::error_code kind_error;
-      if (it->is_directory(kind_error)) continue;
-      std::ifstream file(it->path(), std::ios::binary);
-      if (!file) continue;
-      ReadBaseRecord(file, FileSize(file), catalogue);
+      // Folders, FIFOs and device nodes are refused by the open itself, without blocking.
+      TRegularFile file;
+      if (file.Open(it->path().string()) != TRegularFile::TOpenResult::kOpened) continue;
+      ReadBaseRecord(file, 0, catalogue);
     }
   }
   return !catalogue.Bases.empty();

@@ -121,45 +121,50 @@ const unsigned char* UpperByteTable() {
   return table.data();
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `i` (shortest form, no surrogate, at most
+// U+10FFFF) with its code point in `cp`, or 0 when the bytes there are not one.
+size_t Utf8SequenceAt(std::string_view text, size_t i, uint32_t& cp) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  size_t len = 0;
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  } else if ((c & 0xE0) == 0xC0) {
+    cp = c & 0x1F;
+    len = 2;
+  } else if ((c & 0xF0) == 0xE0) {
+    cp = c & 0x0F;
+    len = 3;
+  } else if ((c & 0xF8) == 0xF0) {
+    cp = c & 0x07;
+    len = 4;
+  } else {
+    return 0;
+  }
+  if (i + len > text.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    const auto cc = static_cast<unsigned char>(text[i + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
 bool DecodeUtf8(std::string_view text, std::u16string& out, size_t* bad_column) {
   std::u16string result;
   result.reserve(text.size());
   size_t column = 0;
   for (size_t i = 0; i < text.size();) {
     ++column;
-    auto c = static_cast<unsigned char>(text[i]);
     uint32_t cp = 0;
-    size_t len = 0;
-    if (c < 0x80) {
-      cp = c;
-      len = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      len = 4;
-    } else {
-      if (bad_column) *bad_column = column;
-      return false;
-    }
-    if (i + len > text.size()) {
-      if (bad_column) *bad_column = column;
-      return false;
-    }
-    for (size_t k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) {
-        if (bad_column) *bad_column = column;
-        return false;
-      }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    const size_t len = Utf8SequenceAt(text, i, cp);
+    if (len == 0) {
       if (bad_column) *bad_column = column;
       return false;
     }
@@ -174,6 +179,23 @@ bool DecodeUtf8(std::string_view text, std::u16string& out, size_t* bad_column) 
   }
   out = std::move(result);
   return true;
+}
+
+std::string ReplaceInvalidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = 0;
+    const size_t len = Utf8SequenceAt(text, i, cp);
+    if (len == 0) {
+      out.append("\xEF\xBF\xBD");  // U+FFFD
+      ++i;
+    } else {
+      out.append(text.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
 }
 
 std::string EncodeUtf8(std::u16string_view text) {

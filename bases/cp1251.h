@@ -36,6 +36,9 @@ const unsigned char* UpperByteTable();
 // and reports the 1-based character column of the first bad byte.
 bool DecodeUtf8(std::string_view text, std::u16string& out, size_t* bad_column = nullptr);
 std::string EncodeUtf8(std::u16string_view text);
+// The text with every byte that does not begin a well-formed UTF-8 sequence replaced by
+// U+FFFD (file names on Linux are bytes, not always UTF-8).
+std::string ReplaceInvalidUtf8(std::string_view text);
 
 // cp1251 bytes straight to UTF-8 (DecodeCp1251, then UTF-8).
 std::string Cp1251ToUtf8(std::string_view text);

@@ -16,6 +16,19 @@ std::string HeaderValue(std::string_view header, std::string_view key) {
   return {};
 }
 
+std::string HeaderValue(const THeaderText& header, std::string_view key) {
+  if (key.empty()) return {};
+  const std::string pattern = FoldAsciiCase(key) + "=";
+  for (size_t i = 0; i < header.LineCount(); ++i) {
+    const std::string_view line = header.Line(i);
+    if (line.size() < pattern.size()) continue;
+    size_t k = 0;
+    while (k < pattern.size() && FoldAsciiChar(line[k]) == pattern[k]) ++k;
+    if (k == pattern.size()) return std::string(line.substr(pattern.size()));
+  }
+  return {};
+}
+
 std::string HeaderValue(const TCatalogue& catalogue, int index, std::string_view key) {
   return HeaderValue(catalogue.Bases.at(static_cast<size_t>(index)).Header, key);
 }

@@ -10,8 +10,10 @@
 namespace pestrel {
 
 // The value of `key` in a header text (ASCII case of keys ignored; first line wins; empty
-// when absent).
+// when absent). The form on a bare text splits it anew on every call: the plain statement
+// of the rule. The others walk the lines the catalogue entry found once.
 std::string HeaderValue(std::string_view header, std::string_view key);
+std::string HeaderValue(const THeaderText& header, std::string_view key);
 std::string HeaderValue(const TCatalogue& catalogue, int index, std::string_view key);
 
 // The noun form for `count` from an "items" value "form1,form2,form5".

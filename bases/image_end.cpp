@@ -1,12 +1,12 @@
 // Where the executable image of a program file ends: appended records start right there.
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "bases/catalogue.h"
+#include "bases/file.h"
 #include "bases/record.h"
 
 namespace pestrel {
@@ -15,15 +15,13 @@ namespace {
 
 // Reads exactly `size` bytes at `offset`; false on any short read or an offset/size that
 // does not lie within the file.
-bool ReadAt(std::ifstream& file, uint64_t file_size, uint64_t offset, uint64_t size,
+bool ReadAt(const TRegularFile& file, uint64_t offset, uint64_t size,
             std::vector<unsigned char>& out) {
+  const auto file_size = static_cast<uint64_t>(file.Size());
   if (offset > file_size || size > file_size - offset) return false;
   out.resize(static_cast<size_t>(size));
-  file.clear();
-  file.seekg(static_cast<std::streamoff>(offset));
   if (size == 0) return true;
-  file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
-  return static_cast<uint64_t>(file.gcount()) == size;
+  return file.ReadAt(static_cast<int64_t>(offset), out.data(), static_cast<size_t>(size));
 }
 
 int32_t ToImageEnd(uint64_t end) {
@@ -33,19 +31,32 @@ int32_t ToImageEnd(uint64_t end) {
   return static_cast<int32_t>(end);
 }
 
-int32_t PeImageEnd(std::ifstream& file, uint64_t file_size) {
+// The PE signature and the COFF file header before the optional header.
+constexpr uint64_t kPeFileHeaderEnd = 24;
+// FileAlignment lies at the same offset of the optional header in PE32 and PE32+ images.
+constexpr uint64_t kFileAlignmentOffset = 36;
+
+int32_t PeImageEnd(const TRegularFile& file) {
   std::vector<unsigned char> dos;
-  if (!ReadAt(file, file_size, 0, 100, dos)) return -1;
+  if (!ReadAt(file, 0, 100, dos)) return -1;
   if (ReadLe16(&dos[24]) != 64) return -1;
   const uint64_t pe_offset = ReadLe32(&dos[60]);
   std::vector<unsigned char> pe;
-  if (!ReadAt(file, file_size, pe_offset, 248, pe)) return -1;
+  if (!ReadAt(file, pe_offset, kPeFileHeaderEnd, pe)) return -1;
   if (pe[0] != 'P' || pe[1] != 'E') return -1;
   const uint64_t sections = ReadLe16(&pe[6]);
-  const uint64_t alignment = ReadLe32(&pe[60]);
+  // The section table follows the optional header, whose size the file header gives: 224
+  // bytes in a 32-bit image, 240 in a 64-bit one.
+  const uint64_t optional_size = ReadLe16(&pe[20]);
+  if (optional_size < kFileAlignmentOffset + 4) return -1;  // not an image: no FileAlignment
+  std::vector<unsigned char> optional;
+  if (!ReadAt(file, pe_offset + kPeFileHeaderEnd, optional_size, optional)) return -1;
+  const uint64_t alignment = ReadLe32(&optional[kFileAlignmentOffset]);
   // All section headers are read, however many; the table itself must lie in the file.
   std::vector<unsigned char> table;
-  if (!ReadAt(file, file_size, pe_offset + 248, sections * 40, table)) return -1;
+  if (!ReadAt(file, pe_offset + kPeFileHeaderEnd + optional_size, sections * 40, table)) {
+    return -1;
+  }
   int64_t result = -1;
   for (uint64_t i = 0; i < sections; ++i) {
     const unsigned char* header = &table[static_cast<size_t>(i * 40)];
@@ -59,9 +70,10 @@ int32_t PeImageEnd(std::ifstream& file, uint64_t file_size) {
   return result < 0 ? -1 : ToImageEnd(static_cast<uint64_t>(result));
 }
 
-int32_t ElfImageEnd(std::ifstream& file, uint64_t file_size) {
+int32_t ElfImageEnd(const TRegularFile& file) {
+  const auto file_size = static_cast<uint64_t>(file.Size());
   std::vector<unsigned char> ident;
-  if (!ReadAt(file, file_size, 0, 64, ident) && !ReadAt(file, file_size, 0, 52, ident)) return -1;
+  if (!ReadAt(file, 0, 64, ident) && !ReadAt(file, 0, 52, ident)) return -1;
   if (ident[0] != 0x7F || ident[1] != 'E' || ident[2] != 'L' || ident[3] != 'F') return -1;
   const bool is64 = ident[4] == 2;
   if ((ident[4] != 1 && !is64) || ident[5] != 1) return -1;  // little-endian only
@@ -83,11 +95,11 @@ int32_t ElfImageEnd(std::ifstream& file, uint64_t file_size) {
     if (shentsize < min_sh) return -1;
     if (shnum == 0) {
       // More sections than the header can count: the real number is in section 0.
-      if (!ReadAt(file, file_size, shoff, shentsize, table)) return -1;
+      if (!ReadAt(file, shoff, shentsize, table)) return -1;
       shnum = is64 ? ReadLe64(table.data() + 0x20) : ReadLe32(table.data() + 0x14);
     }
     if (shnum > file_size / shentsize) return -1;
-    if (!ReadAt(file, file_size, shoff, shnum * shentsize, table)) return -1;
+    if (!ReadAt(file, shoff, shnum * shentsize, table)) return -1;
     end = std::max(end, shoff + shnum * shentsize);
     for (uint64_t i = 0; i < shnum; ++i) {
       const unsigned char* s = &table[static_cast<size_t>(i * shentsize)];
@@ -101,7 +113,7 @@ int32_t ElfImageEnd(std::ifstream& file, uint64_t file_size) {
   }
   if (phoff != 0 && phnum != 0) {
     if (phentsize < min_ph || phnum > file_size / phentsize) return -1;
-    if (!ReadAt(file, file_size, phoff, phnum * phentsize, table)) return -1;
+    if (!ReadAt(file, phoff, phnum * phentsize, table)) return -1;
     end = std::max(end, phoff + phnum * phentsize);
     for (uint64_t i = 0; i < phnum; ++i) {
       const unsigned char* p = &table[static_cast<size_t>(i * phentsize)];
@@ -116,19 +128,20 @@ int32_t ElfImageEnd(std::ifstream& file, uint64_t file_size) {
 
 }  // namespace
 
-int32_t ImageEnd(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return -1;
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  if (size <= 0) return -1;
-  const auto file_size = static_cast<uint64_t>(size);
+int32_t ImageEnd(const TRegularFile& file) {
+  if (!file.IsOpen() || file.Size() <= 0) return -1;
   std::vector<unsigned char> magic;
-  if (!ReadAt(file, file_size, 0, 4, magic)) return -1;
+  if (!ReadAt(file, 0, 4, magic)) return -1;
   if (magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F') {
-    return ElfImageEnd(file, file_size);
+    return ElfImageEnd(file);
   }
-  return PeImageEnd(file, file_size);
+  return PeImageEnd(file);
+}
+
+int32_t ImageEnd(const std::string& path) {
+  TRegularFile file;
+  if (file.Open(path) != TRegularFile::TOpenResult::kOpened) return -1;
+  return ImageEnd(file);
 }
 
 }  // namespace pestrel

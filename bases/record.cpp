@@ -43,7 +43,8 @@ bool RecordSizesSane(const TRecordFixedPart& part, int64_t offset, int64_t file_
   if (record < kFixedPartSize + header) return false;
   if (offset > file_size || record > file_size - offset) return false;
   const int64_t compressed = record - kFixedPartSize - header;
-  if (body > kMaxBodySize || body > compressed * kMaxInflateRatio) return false;
+  if (header > kMaxHeaderSize || body > kMaxBodySize) return false;
+  if (body > compressed * kMaxInflateRatio) return false;
   return true;
 }
 
@@ -66,9 +67,7 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 std::string FoldAsciiCase(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : out) c = FoldAsciiChar(c);
   return out;
 }
 

@@ -12,8 +12,14 @@ inline constexpr char kRecordMagic[4] = {'P', 's', 'l', '\0'};
 inline constexpr int64_t kFixedPartSize = 32;
 
 // Sizes a record may claim before anything is allocated from them. A hostile file can name
-// any number; these keep a reader from trusting one.
-inline constexpr int64_t kMaxBodySize = 256 * 1024 * 1024;
+// any number, and a few kilobytes of deflate data inflate to hundreds of megabytes; these
+// keep a reader from trusting one. Each is far above any real base: all 20 899 Russian
+// fortunes make a body of 2 MB, the largest sample base 57 KB, and a header is a few lines.
+inline constexpr int64_t kMaxBodySize = 64 * 1024 * 1024;
+inline constexpr int64_t kMaxHeaderSize = 1024 * 1024;
+// Every CR ends an item, so a body of nothing but CRs is one empty item per byte: 32 MiB of
+// them would be 33 million items, and the reading order alone costs 4 bytes an item.
+inline constexpr size_t kMaxItems = 1024 * 1024;
 // deflate cannot expand data by more than about 1032:1, so a body larger than that ratio
 // over the stored compressed size cannot come from it.
 inline constexpr int64_t kMaxInflateRatio = 1032;
@@ -31,16 +37,21 @@ bool ParseFixedPart(std::string_view bytes, TRecordFixedPart& out);
 
 // Whether a record with these sizes, starting at `offset` of a file of `file_size` bytes,
 // can be read at all: sizes not negative, record at least 32 + header size, the whole
-// record inside the file, and a body size that the compressed size could produce.
+// record inside the file, header and body within their limits, and a body size that the
+// compressed size could produce.
 bool RecordSizesSane(const TRecordFixedPart& part, int64_t offset, int64_t file_size);
 
 // Splits header or body text the way the format does: every CR ends a line, an LF right
 // after a CR is dropped, a zero byte ends the text, and a last line without CR counts only
-// when it is not empty.
+// when it is not empty. The plain form of the rule, one string a line: the reader and psl
+// keep lines as spans of one text instead (bases/items.h).
 std::vector<std::string> SplitLines(std::string_view text);
 
 // ASCII capitals A-Z to small letters; every other byte unchanged.
 std::string FoldAsciiCase(std::string_view text);
+inline char FoldAsciiChar(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // An option word is on when it occurs anywhere in the folded "options" value.
 bool HasOption(std::string_view options, std::string_view word);

@@ -48,9 +48,9 @@ void BM_OpenBase(benchmark::State& state) {
   const auto items = static_cast<size_t>(state.range(0));
   const auto item_bytes = static_cast<size_t>(state.range(1));
   const TOpenFixture& fixture = Fixture(items, item_bytes);
-  std::string check;
-  if (fixture.Catalogue.Bases.size() != 1 || !LoadBaseBody(fixture.Catalogue, 0, check) ||
-      SplitLines(check).size() != items) {
+  TItemList check;
+  if (fixture.Catalogue.Bases.size() != 1 || !LoadBaseItems(fixture.Catalogue, 0, check) ||
+      check.size() != items) {
     state.SkipWithError("the fixture base does not open as built");
     return;
   }
@@ -59,13 +59,12 @@ void BM_OpenBase(benchmark::State& state) {
   RunPaired(
       state,
       [&] {
-        std::string body;
-        LoadBaseBody(fixture.Catalogue, 0, body);
-        std::vector<std::string> lines = SplitLines(body);
+        TItemList lines;
+        LoadBaseItems(fixture.Catalogue, 0, lines);
         std::vector<int32_t> order =
             MakeOrder(static_cast<int32_t>(lines.size()),
                       HeaderValue(fixture.Catalogue, 0, "options"), random);
-        benchmark::DoNotOptimize(lines.data());
+        benchmark::DoNotOptimize(lines.begin());
         benchmark::DoNotOptimize(order.data());
       },
       [&] {

@@ -22,7 +22,7 @@ std::string Cp(std::u16string_view text) {
 }
 
 struct TSearchFixture {
-  std::vector<std::string> Items;
+  TItemList Items;
   std::vector<std::string> UpperItems;  // the baseline's pre-upper-cased copy
   size_t TextBytes = 0;
 };
@@ -34,13 +34,14 @@ const TSearchFixture& Fixture(size_t count, size_t item_bytes) {
   auto it = fixtures.find({count, item_bytes});
   if (it != fixtures.end()) return it->second;
   TSearchFixture fixture;
-  fixture.Items = MakeItems(count, item_bytes, 31);
-  std::string& last = fixture.Items.back();
+  std::vector<std::string> texts = MakeItems(count, item_bytes, 31);
+  std::string& last = texts.back();
   last.replace(last.size() / 2, 8, Cp(u" Кукушка"));
-  for (const std::string& item : fixture.Items) {
+  for (const std::string& item : texts) {
     fixture.UpperItems.push_back(UpperCase8(item));
     fixture.TextBytes += item.size();
   }
+  fixture.Items = TItemList::FromTexts(texts);
   return fixtures.emplace(std::make_pair(count, item_bytes), std::move(fixture)).first->second;
 }
 
@@ -102,9 +103,10 @@ BENCHMARK(BM_SearchWildcard)
 void BM_SearchBacktrackingMask(benchmark::State& state) {
   const auto item_bytes = static_cast<size_t>(state.range(0));
   const size_t count = 100;
-  const std::vector<std::string> items(count, std::string(item_bytes, 'a'));
+  const std::vector<std::string> texts(count, std::string(item_bytes, 'a'));
+  const TItemList items = TItemList::FromTexts(texts);
   std::vector<std::string> upper;
-  for (const std::string& item : items) upper.push_back(UpperCase8(item));
+  for (const std::string& item : texts) upper.push_back(UpperCase8(item));
   const std::string pattern = MakeSearchPattern(u"*a*a*a*a*a*a*a*a*b");
   if (FindMatch(items, pattern, 0) != -1) {
     state.SkipWithError("items of only \"a\" matched a mask that needs a \"b\"");

@@ -3,6 +3,7 @@
 // program. Every base found is then opened.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bases/body.h"
 #include "bases/catalogue.h"
@@ -41,11 +42,24 @@ void CheckCatalogue(const TCatalogue& catalogue, int64_t file_size) {
 void OpenEvery(const TCatalogue& catalogue) {
   for (size_t i = 0; i < catalogue.Bases.size(); ++i) {
     std::string body = "unchanged";
-    if (LoadBaseBody(catalogue, static_cast<int>(i), body)) {
+    TItemList items = {"unchanged"};
+    const bool loaded = LoadBaseBody(catalogue, static_cast<int>(i), body);
+    const bool split = LoadBaseItems(catalogue, static_cast<int>(i), items);
+    if (loaded) {
       Check(body.size() <= static_cast<size_t>(catalogue.Bases[i].BodySize),
             "a body larger than its body size was accepted");
+      const std::vector<std::string> lines = SplitLines(body);
+      Check(split == (lines.size() <= kMaxItems), "the item limit was not kept");
+      if (split) {
+        Check(std::vector<std::string>(items.begin(), items.end()) == lines,
+              "the items differ from the body's lines");
+      }
     } else {
       Check(body == "unchanged", "a failed load changed its output");
+      Check(!split, "items were loaded from a body that was not");
+    }
+    if (!split) {
+      Check(items.size() == 1 && items[0] == "unchanged", "a failed load changed its items");
     }
   }
 }

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The typed word is the mask; the items are the text's lines.
   const std::vector<std::string> items = SplitLines(text8);
   const std::string pattern = MakeSearchPattern(mask);
-  Check(FindMatch(items, pattern, 0) == ReferenceFind(items, pattern),
+  Check(FindMatch(TItemList::FromTexts(items), pattern, 0) == ReferenceFind(items, pattern),
         "FindMatch differs from the rule");
   return 0;
 }

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   program.Catalogue.Bases.emplace_back();
   program.Catalogue.Bases[0].Header = "options=" + options + "\r\n";
   TReadingState reading;
-  reading.Items = lines;
+  reading.Items = TItemList::FromTexts(lines);
   reading.Order = MakeOrder(reading.Count(), options, program.Random);
   TMemoryHtmlViewer html;
   TMemoryMessageBox messages;

@@ -48,10 +48,13 @@ class TMemoryClipboard : public IClipboard {
 
 class TMemoryMessageBox : public IMessageBox {
  public:
-  void Show(std::u16string_view text, int32_t icon) override {
+  using IMessageBox::Show;
+  void Show(std::u16string_view text, int32_t icon, std::u16string_view detail) override {
     shown.emplace_back(std::u16string(text), icon);
+    details.emplace_back(detail);
   }
   std::vector<std::pair<std::u16string, int32_t>> shown;
+  std::vector<std::u16string> details;  // one per box, empty for a box without detail
 };
 
 // Answers each Run with the next scripted result; -1 when the script is used up.

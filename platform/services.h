@@ -37,11 +37,13 @@ class IClipboard {
 inline constexpr int32_t kIconError = 16;  // MB_ICONHAND
 inline constexpr int32_t kIconExclamation = 0x30;
 
-// Modal message boxes owned by the application window, titled "pestrel", with OK.
+// Modal message boxes owned by the application window, titled "pestrel", with OK. The
+// detail, when not empty, is a second, smaller line under the text (why a base failed).
 class IMessageBox {
  public:
   virtual ~IMessageBox() = default;
-  virtual void Show(std::u16string_view text, int32_t icon) = 0;
+  void Show(std::u16string_view text, int32_t icon) { Show(text, icon, {}); }
+  virtual void Show(std::u16string_view text, int32_t icon, std::u16string_view detail) = 0;
 };
 
 // The search dialog: runs modally, returns its modal result (1 find, 2 cancel, -1 closed)

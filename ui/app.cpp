@@ -1,8 +1,8 @@
 #include "ui/app.h"
 
-#include <QApplication>
 #include <QIcon>
 
+#include "bases/body.h"
 #include "platform/qt/services_qt.h"
 #include "platform/qt/single_instance.h"
 #include "ui/context.h"
@@ -12,7 +12,7 @@ namespace pestrel {
 
 int RunPestrel(int argc, char** argv) {
   TProgramState state;
-  QApplication app(argc, argv);
+  TApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("pestrel"));
   app.setObjectName(QStringLiteral("pestrel"));
   app.setWindowIcon(QIcon(QStringLiteral(":/pestrel.png")));
@@ -21,13 +21,16 @@ int RunPestrel(int argc, char** argv) {
   TQtMessageBox messages;
   TQtClipboard clipboard;
   TUiContext context{state, store, messages, clipboard, DefaultUpdateHost()};
+  app.SetOutOfMemoryHandler([&messages] {
+    messages.Show(kLoadFailedText, kIconError, LoadErrorText(TLoadError::kOutOfMemory));
+  });
   TSingleInstance guard;
   TMainForm main_form(context);
   if (!main_form.Build(OwnExecutablePath(), &guard)) return 0;
   QObject::connect(&main_form, &QDialog::finished, &app, &QCoreApplication::quit);
   main_form.show();
-  app.exec();
-  return 0;
+  // 1 when running out of memory ended the loop.
+  return app.exec();
 }
 
 }  // namespace pestrel

@@ -140,12 +140,14 @@ void TMainForm::OpenBase() {
   {
     TViewerForm viewer(context_, OwnerForNewWindow());
     TReadingState reading;
-    loaded = LoadReadingState(context_.State.Catalogue, index, context_.State.Random, reading);
+    TLoadError error = TLoadError::kNone;
+    loaded =
+        LoadReadingState(context_.State.Catalogue, index, context_.State.Random, reading, &error);
     reading.BaseIndex = index;
     if (!loaded) {
       // The message box needs the ordinary pointer; the empty base is shown all the same.
       ShowArrowCursor();
-      context_.Messages.Show(u"Ошибка загрузки базы!", kIconError);
+      context_.Messages.Show(kLoadFailedText, kIconError, LoadErrorText(error));
     }
     viewer.SetReading(std::move(reading));
     ShowArrowCursor();

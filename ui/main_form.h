@@ -15,6 +15,9 @@ namespace pestrel {
 class TShadowLabel;
 class TSingleInstance;
 
+// The one message for a base that cannot be opened (the reason goes under it).
+inline constexpr char16_t kLoadFailedText[] = u"Ошибка загрузки базы!";
+
 class TMainForm : public TForm {
   Q_OBJECT
 

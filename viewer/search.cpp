@@ -83,7 +83,7 @@ std::string MakeSearchPattern(std::u16string_view word) {
   return pattern;
 }
 
-int32_t FindMatch(const std::vector<std::string>& items, std::string_view pattern, int32_t start) {
+int32_t FindMatch(const TItemList& items, std::string_view pattern, int32_t start) {
   // An empty pattern finds nothing (rather than everything), and a pattern holding a zero
   // byte stands for a word with a character no item can hold.
   if (pattern.empty() || pattern.find('\0') != std::string_view::npos) return -1;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bases/items.h"
+
 namespace pestrel {
 
 std::string UpperCase8(std::string_view text);
@@ -18,6 +20,6 @@ std::string MakeSearchPattern(std::u16string_view word);
 
 // Index of the first item from `start` on that matches `pattern` (plain comparison when the
 // pattern holds no "*", wildcard comparison otherwise), or -1.
-int32_t FindMatch(const std::vector<std::string>& items, std::string_view pattern, int32_t start);
+int32_t FindMatch(const TItemList& items, std::string_view pattern, int32_t start);
 
 }  // namespace pestrel

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bases/catalogue.h"
+#include "bases/items.h"
 #include "bases/random.h"
 
 namespace pestrel {
@@ -32,8 +33,8 @@ struct TSearchState {
 
 // The reading state of one open base.
 struct TReadingState {
-  std::vector<std::string> Items;  // cp1251 item texts in stored order
-  std::vector<int32_t> Order;      // reading order, a permutation of 0..Count-1
+  TItemList Items;             // cp1251 item texts in stored order
+  std::vector<int32_t> Order;  // reading order, a permutation of 0..Count-1
   int32_t Position = 1;
   int32_t BaseIndex = 0;
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }

@@ -1,5 +1,7 @@
 #include "viewer/viewer.h"
 
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "bases/body.h"
@@ -23,17 +25,29 @@ bool ValidBase(const TCatalogue& catalogue, int32_t index) {
 }  // namespace
 
 bool LoadReadingState(const TCatalogue& catalogue, int index, TRandom& random,
-                      TReadingState& reading) {
+                      TReadingState& reading, TLoadError* error) {
   reading.BaseIndex = index;
-  reading.Items.clear();
-  std::string body;
-  const bool loaded = LoadBaseBody(catalogue, index, body);
-  if (loaded) reading.Items = SplitLines(body);
-  const std::string options =
-      ValidBase(catalogue, index) ? HeaderValue(catalogue, index, "options") : std::string();
-  reading.Order = MakeOrder(reading.Count(), options, random);
+  reading.Items = {};
+  reading.Order.clear();
   reading.Position = 1;
-  return loaded;
+  TLoadError result = TLoadError::kNone;
+  try {
+    if (!LoadBaseItems(catalogue, index, reading.Items, &result)) reading.Items = {};
+    const std::string options =
+        ValidBase(catalogue, index) ? HeaderValue(catalogue, index, "options") : std::string();
+    reading.Order = MakeOrder(reading.Count(), options, random);
+  } catch (const std::bad_alloc&) {
+    result = TLoadError::kOutOfMemory;
+  } catch (const std::length_error&) {
+    result = TLoadError::kOutOfMemory;
+  }
+  if (result != TLoadError::kNone) {
+    // The viewer is still shown, for an empty base.
+    reading.Items = {};
+    reading.Order.clear();
+  }
+  if (error) *error = result;
+  return result == TLoadError::kNone;
 }
 
 TViewerLogic::TViewerLogic(TProgramState& state, TViewerServices services, TReadingState reading)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bases/body.h"
 #include "platform/html_viewer.h"
 #include "platform/services.h"
 #include "viewer/state.h"
@@ -19,9 +20,10 @@ struct TViewerServices {
 };
 
 // Reads base `index` into a reading state: items, order (shuffled unless "noshuffle"),
-// Position 1. False when the body could not be loaded (the items are then empty).
+// Position 1. False when the body could not be loaded (the items are then empty), with the
+// reason in `error` when given; running out of memory is such a reason, never an exception.
 bool LoadReadingState(const TCatalogue& catalogue, int index, TRandom& random,
-                      TReadingState& reading);
+                      TReadingState& reading, TLoadError* error = nullptr);
 
 class TViewerLogic {
  public:

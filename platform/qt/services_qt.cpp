@@ -3,18 +3,46 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QInputMethod>
 #include <QMessageBox>
 #include <QSettings>
 #include <QWidget>
+#include <new>
+#include <stdexcept>
 
 #include "platform/qt/form.h"
 
 namespace pestrel {
 
-void TQtMessageBox::Show(std::u16string_view text, int32_t icon) {
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  ReportOutOfMemory();
+  return false;
+}
+
+void TApplication::ReportOutOfMemory() {
+  // The message box runs an event loop of its own; running out again inside it ends the
+  // loops without a second box.
+  if (!reporting_ && out_of_memory_) {
+    reporting_ = true;
+    try {
+      out_of_memory_();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    reporting_ = false;
+  }
+  // Ends the nested loops of modal windows too; the program then winds down as after
+  // its last window.
+  QCoreApplication::exit(1);
+}
+
+void TQtMessageBox::Show(std::u16string_view text, int32_t icon, std::u16string_view detail) {
   QMessageBox::Icon kind = QMessageBox::NoIcon;
   if (icon == kIconError) kind = QMessageBox::Critical;
   if (icon == kIconExclamation) kind = QMessageBox::Warning;
@@ -24,6 +52,7 @@ void TQtMessageBox::Show(std::u16string_view text, int32_t icon) {
   if (owner && !owner->isVisible()) owner = nullptr;
   QMessageBox box(kind, QStringLiteral("pestrel"), ToQString(text), QMessageBox::Ok, owner);
   box.setObjectName(QStringLiteral("PestrelMessageBox"));
+  if (!detail.empty()) box.setInformativeText(ToQString(detail));
   box.exec();
 }
 
@@ -71,7 +100,8 @@ bool TQtSettingsStore::ParseDword(const QString& text, uint32_t& value) {
 }
 
 bool TQtSettingsStore::KeyExists() {
-  return QFileInfo(path_).isFile();
+  // A key being written exists, as a created registry key does, before its file is there.
+  return writer_ || QFileInfo(path_).isFile();
 }
 
 bool TQtSettingsStore::ValueExists(std::string_view name) {
@@ -93,12 +123,13 @@ bool TQtSettingsStore::ReadDword(std::string_view name, uint32_t& value) {
 bool TQtSettingsStore::CreateKey() {
   writer_.reset();
   const QFileInfo file(path_);
-  if (file.isFile()) {
-    if (!file.isWritable()) return false;
+  if (file.exists()) {
+    if (!file.isFile() || !file.isWritable()) return false;
   } else {
+    // Nothing is created here: the file appears only with its values, in the one atomic
+    // write of CloseKey, so a save that fails leaves no empty file behind.
     if (!QDir().mkpath(file.absolutePath())) return false;
-    QFile created(path_);
-    if (!created.open(QIODevice::WriteOnly)) return false;
+    if (!QFileInfo(file.absolutePath()).isWritable()) return false;
   }
   writer_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
   return true;

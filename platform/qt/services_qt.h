@@ -2,7 +2,9 @@
 // the platform type, and the text conversions at the window boundary.
 #pragma once
 
+#include <QApplication>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,10 +25,31 @@ inline std::u16string ToU16(const QString& text) {
                         static_cast<size_t>(text.size()));
 }
 
+// The application object. Running out of memory inside any event handler (a
+// std::bad_alloc, or a std::length_error from a size no allocation can meet) must not end
+// the program through std::terminate: the handler given is called instead (the reader shows
+// its load-failure message), and then every event loop ends with exit code 1, since nothing
+// says the interrupted work left its state whole. Other exceptions are programming faults
+// and keep Qt's default handling.
+class TApplication : public QApplication {
+ public:
+  TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+  void SetOutOfMemoryHandler(std::function<void()> handler) { out_of_memory_ = std::move(handler); }
+  bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  void ReportOutOfMemory();
+
+  std::function<void()> out_of_memory_;
+  bool reporting_ = false;
+};
+
 // QMessageBox owned by the application window, titled "pestrel", with one OK button.
 class TQtMessageBox : public IMessageBox {
  public:
-  void Show(std::u16string_view text, int32_t icon) override;
+  using IMessageBox::Show;
+  void Show(std::u16string_view text, int32_t icon, std::u16string_view detail) override;
 };
 
 // The system clipboard. Qt needs no opening; the calls keep the handheld's sequence.

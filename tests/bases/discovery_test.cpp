@@ -1,17 +1,21 @@
 // Finding the bases: records appended to a program file, or *.psl files beside it.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bases/catalogue.h"
+#include "bases/file.h"
+#include "bases/header.h"
 #include "bases/record.h"
 #include "fixtures.h"
 
@@ -165,8 +169,16 @@ TEST(ReadBaseRecord, RejectsEverySizeThatCannotBeTrue) {
       {"record_smaller_than_its_header", RawRecord(32 + hs - 1, hs, 0, header + "x")},
       {"body_beyond_deflate_ratio",
        RawRecord(32 + hs + 10, hs, 10 * 1032 + 1, header + "0123456789")},
-      {"body_above_absolute_cap", RawRecord(32 + hs + static_cast<int32_t>(random_bytes.size()), hs,
-                                            257 * 1024 * 1024, header + random_bytes)},
+      // Within the deflate ratio of its 300 KiB, but above the limit.
+      {"body_above_absolute_cap",
+       RawRecord(32 + hs + static_cast<int32_t>(random_bytes.size()), hs,
+                 static_cast<int32_t>(kMaxBodySize) + 1, header + random_bytes)},
+      {"header_above_its_cap",
+       RawRecord(32 + static_cast<int32_t>(kMaxHeaderSize) + 1 + 10,
+                 static_cast<int32_t>(kMaxHeaderSize) + 1, 10,
+                 header +
+                     std::string(static_cast<size_t>(kMaxHeaderSize) + 1 - header.size(), '\r') +
+                     "0123456789")},
   };
   TTempDir dir;
   const std::string image = ReadFile(FIXTURE_PROGRAM);
@@ -187,17 +199,59 @@ TEST(ReadBaseRecord, RejectsEverySizeThatCannotBeTrue) {
   }
 }
 
-TEST(ReadBaseRecord, ReadsAtTheStreamPositionAndTakesIdAndNameInAnyCase) {
+TEST(ReadBaseRecord, ReadsAtTheOffsetAndTakesIdAndNameInAnyCase) {
+  TTempDir dir;
   const std::string record = BuildRecord("ID=x1\r\nNAME=Имя\r\n", "a\r\n");
-  std::stringstream stream("prefix" + record);
-  stream.seekg(6);
+  WriteFile(dir / "file", "prefix" + record);
+  TRegularFile file;
+  ASSERT_EQ(file.Open(dir / "file"), TRegularFile::TOpenResult::kOpened);
   TCatalogue catalogue;
-  ASSERT_TRUE(ReadBaseRecord(stream, static_cast<int64_t>(6 + record.size()), catalogue));
+  ASSERT_TRUE(ReadBaseRecord(file, 6, catalogue));
   ASSERT_EQ(catalogue.Bases.size(), 1u);
   EXPECT_EQ(catalogue.Bases[0].RecordOffset, 6);
   EXPECT_EQ(catalogue.Bases[0].Id, "x1");
   EXPECT_EQ(catalogue.Bases[0].Name, "Имя");
   EXPECT_EQ(catalogue.Bases[0].Header, "ID=x1\r\nNAME=Имя\r\n");
+}
+
+// A header of the largest size taken, all of it line ends: read once, its lines found once.
+TEST(ReadBaseRecord, AHeaderAtItsLimitIsReadAndLookedUp) {
+  TTempDir dir;
+  const std::string lines = "id=big\r\nname=Big\r\n";
+  const std::string header =
+      lines + std::string(static_cast<size_t>(kMaxHeaderSize) - lines.size() - 8, '\r') +
+      "date=1\r\n";
+  ASSERT_EQ(static_cast<int64_t>(header.size()), kMaxHeaderSize);
+  WriteFile(dir / "big.psl", BuildRecord(header, "a\r\n"));
+  TCatalogue catalogue;
+  ASSERT_TRUE(FindBases(dir / "pestrel", catalogue));
+  EXPECT_EQ(catalogue.Bases[0].Id, "big");
+  EXPECT_EQ(catalogue.Bases[0].Header.LineCount(), header.size() - lines.size() - 8 + 3);
+  EXPECT_EQ(HeaderValue(catalogue, 0, "date"), "1");
+}
+
+// A FIFO named like a base would block an ordinary open until someone writes to it, before
+// the reader shows any window. Discovery runs in a child process so that a hang ends as a
+// failure, not as a stuck test.
+TEST(FindBasesSeparate, SkipsFifosAndOtherFilesThatAreNotRegular) {
+  TTempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.psl").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", (dir / "zero.psl").c_str()), 0);
+  WriteFile(dir / "good.psl", MakeRecord("good", "Good", {"1"}));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(20);  // a blocked open ends the child with SIGALRM
+    TCatalogue catalogue;
+    const bool found = FindBases(dir / "pestrel", catalogue);
+    if (!found || Names(catalogue) != std::vector<std::string>{"Good"}) ::_exit(1);
+    // Nor is a FIFO in the place of the program file read for its image.
+    ::_exit(ImageEnd(dir / "fifo.psl") == -1 ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "discovery was stopped by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not just the regular base found; 2: image of a FIFO";
 }
 
 TEST(FolderOf, KeepsEverythingUpToTheLastSeparator) {

@@ -71,9 +71,11 @@ void PutLe32(std::string& s, size_t at, uint32_t v) {
 }  // namespace
 
 std::string MakePe(const std::vector<TPeSection>& sections, uint32_t file_alignment,
-                   uint64_t file_size) {
+                   uint64_t file_size, TPeOptionalHeader optional) {
   const size_t pe_offset = 128;
-  const size_t headers_end = pe_offset + 248 + 40 * sections.size();
+  const size_t optional_offset = pe_offset + 24;
+  const size_t table_offset = optional_offset + optional.Size;
+  const size_t headers_end = table_offset + 40 * sections.size();
   std::string image(std::max<uint64_t>(file_size, headers_end), '\0');
   image[0] = 'M';
   image[1] = 'Z';
@@ -82,9 +84,20 @@ std::string MakePe(const std::vector<TPeSection>& sections, uint32_t file_alignm
   image[pe_offset] = 'P';
   image[pe_offset + 1] = 'E';
   PutLe16(image, pe_offset + 6, static_cast<uint16_t>(sections.size()));
-  PutLe32(image, pe_offset + 60, file_alignment);
+  PutLe16(image, pe_offset + 20, optional.Size);
+  PutLe16(image, optional_offset, optional.Magic);
+  if (optional.Size >= 40) PutLe32(image, optional_offset + 36, file_alignment);
+  // The data directories: the last 128 bytes of either optional header, 16 entries of
+  // address and size.
+  for (size_t at = optional.Size >= 224 ? table_offset - 128 : table_offset; at < table_offset;
+       at += 8) {
+    PutLe32(image, at, 0x7F000000u + static_cast<uint32_t>(at));
+    PutLe32(image, at + 4, 0x00100000u);
+  }
   for (size_t i = 0; i < sections.size(); ++i) {
-    const size_t at = pe_offset + 248 + 40 * i;
+    const size_t at = table_offset + 40 * i;
+    // Named as a linker names them; a name read as sizes gives absurd offsets.
+    image.replace(at, 5, i == 0 ? ".text" : ".data");
     PutLe32(image, at + 16, sections[i].SizeOfRawData);
     PutLe32(image, at + 20, sections[i].PointerToRawData);
   }

@@ -38,9 +38,20 @@ struct TPeSection {
   uint32_t PointerToRawData;
   uint32_t SizeOfRawData;
 };
-// A minimal PE image: DOS header, PE header at 128, the sections' headers, and the file
-// padded with zeros to `file_size` (at least the headers' size).
+// The optional header as PE32 (32-bit, 224 bytes) and PE32+ (64-bit, 240 bytes) images
+// carry it. Its data directories are filled with non-zero entries, as in real programs, so
+// that a section table looked for at a fixed offset reads them as section headers.
+struct TPeOptionalHeader {
+  uint16_t Magic;
+  uint16_t Size;
+};
+inline constexpr TPeOptionalHeader kPe32{0x10B, 224};
+inline constexpr TPeOptionalHeader kPe32Plus{0x20B, 240};
+
+// A minimal PE image: DOS header, PE header at 128, the optional header, the sections'
+// headers right after it, and the file padded with zeros to `file_size` (at least the
+// headers' size).
 std::string MakePe(const std::vector<TPeSection>& sections, uint32_t file_alignment,
-                   uint64_t file_size);
+                   uint64_t file_size, TPeOptionalHeader optional = kPe32);
 
 }  // namespace pestrel::testing

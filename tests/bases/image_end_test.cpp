@@ -43,6 +43,34 @@ TEST(ImageEndPe, RoundsTheLastSectionUpToTheFileAlignment) {
   }
 }
 
+// The section table follows the optional header, whose size the image gives: 224 bytes in
+// a 32-bit image, 240 in a 64-bit one. Taken at the fixed 248 bytes, a 64-bit image's first
+// section name ".text" reads as a raw pointer and size ending near 2 GB.
+TEST(ImageEndPe, FindsTheSectionTableThroughTheOptionalHeadersSize) {
+  TTempDir dir;
+  struct Row {
+    const char* name;
+    testing::TPeOptionalHeader optional;
+    int32_t expected;
+  };
+  const std::vector<Row> rows = {
+      {"pe32_224_bytes", testing::kPe32, 197632},
+      {"pe32plus_240_bytes", testing::kPe32Plus, 197632},
+      {"larger_optional_header", {0x20B, 304}, 197632},
+      {"optional_header_without_file_alignment", {0x10B, 39}, -1},
+      {"no_optional_header", {0x10B, 0}, -1},
+  };
+  for (const auto& row : rows) {
+    const std::string path = dir / row.name;
+    WriteFile(path, MakePe({{1024, 4096}, {5120, 192500}}, 512, 600, row.optional));
+    EXPECT_EQ(ImageEnd(path), row.expected) << row.name;
+  }
+  // The table is looked for after the optional header, and must lie in the file there.
+  const std::string cut = MakePe({{1024, 4096}}, 512, 0, testing::kPe32Plus);
+  WriteFile(dir / "table_cut_short", cut.substr(0, cut.size() - 1));
+  EXPECT_EQ(ImageEnd(dir / "table_cut_short"), -1);
+}
+
 TEST(ImageEndPe, ReadsEverySectionEvenBeyondThirtyTwo) {
   TTempDir dir;
   std::vector<TPeSection> sections(40, TPeSection{4096, 512});
@@ -64,8 +92,8 @@ TEST(ImageEndPe, DamagedHeadersGiveMinusOne) {
   bad_signature[128] = 'N';
   std::string pe_offset_beyond_file = good;
   pe_offset_beyond_file[60] = '\x00';
-  pe_offset_beyond_file[62] = '\x7F';  // 0x7F0000
-  std::string sections_beyond_file = good.substr(0, 128 + 248);
+  pe_offset_beyond_file[62] = '\x7F';                            // 0x7F0000
+  std::string sections_beyond_file = good.substr(0, 128 + 248);  // a 32-bit image's headers
   sections_beyond_file[128 + 6] = '\xFF';  // 255 sections announced, none stored
   sections_beyond_file[128 + 7] = '\xFF';
   const std::vector<Row> rows = {
@@ -82,6 +110,7 @@ TEST(ImageEndPe, DamagedHeadersGiveMinusOne) {
     EXPECT_EQ(ImageEnd(dir / row.name), -1) << row.name;
   }
   EXPECT_EQ(ImageEnd(dir / "does-not-exist"), -1);
+  EXPECT_EQ(ImageEnd(dir.path().string()), -1) << "a folder";
 }
 
 // An independent reading of an ELF file with the system's own structures.

@@ -260,16 +260,14 @@ class FortunesTest : public ::testing::Test {
     return found;
   }
 
-  static std::vector<std::string> LoadItems(const std::string& base_path) {
+  static TItemList LoadItems(const std::string& base_path) {
     TCatalogue catalogue;
-    std::ifstream in(base_path, std::ios::binary);
-    in.seekg(0, std::ios::end);
-    const int64_t size = in.tellg();
-    in.seekg(0);
+    TRegularFile file;
+    if (file.Open(base_path) != TRegularFile::TOpenResult::kOpened) return {};
     catalogue.ProgramPath = (*folder_ / "pestrel").string();
-    std::string body;
-    if (!ReadBaseRecord(in, size, catalogue) || !LoadBaseBody(catalogue, 0, body)) return {};
-    return SplitLines(body);
+    TItemList items;
+    if (!ReadBaseRecord(file, 0, catalogue) || !LoadBaseItems(catalogue, 0, items)) return {};
+    return items;
   }
 
   static fs::path* folder_;
@@ -323,7 +321,7 @@ TEST_F(FortunesTest, EveryFileImportsWithOneItemPerFortune) {
 }
 
 TEST_F(FortunesTest, AllFortunesInOneBaseKeepTheirTextAndOrder) {
-  const std::vector<std::string> items = LoadItems(AllInOne());
+  const TItemList items = LoadItems(AllInOne());
   std::vector<std::u16string> expected;
   for (const TFortuneFile& file : *files_) {
     expected.insert(expected.end(), file.Entries.begin(), file.Entries.end());
@@ -373,7 +371,7 @@ TEST_P(FortunesSearchTest, SearchFindsTheFortunesHoldingTheWord) {
   EXPECT_EQ(listed, expected);
 
   // The reader's own search from each match on finds the same ones.
-  const std::vector<std::string> items = LoadItems(AllInOne());
+  const TItemList items = LoadItems(AllInOne());
   const std::string pattern = MakeSearchPattern(word.Word);
   std::vector<int32_t> found;
   for (int32_t at = FindMatch(items, pattern, 0); at >= 0; at = FindMatch(items, pattern, at + 1)) {

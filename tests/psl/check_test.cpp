@@ -112,6 +112,25 @@ const TDamage kDamages[] = {
      },
      "record 1 at offset 0: record size " + std::to_string(Good().size()) +
          " is smaller than 32 + header size " + std::to_string(Good().size())},
+    // The limits the reader keeps; each would cost it far more memory than the file's size.
+    {"HeaderOverItsLimit",
+     [] {
+       std::string b = BuildRecord("id=base\r\n" + std::string(kMaxHeaderSize, '\r'), kBody);
+       return b;
+     },
+     "record 1 at offset 0: header size " + std::to_string(kMaxHeaderSize + 9) +
+         " is over the limit of " + std::to_string(kMaxHeaderSize)},
+    {"BodySizeOverItsLimit",
+     [] {
+       std::string b = Good();
+       SetLe32(b, 12, kMaxBodySize + 1);
+       return b;
+     },
+     "record 1 at offset 0: body size " + std::to_string(kMaxBodySize + 1) +
+         " is over the limit of " + std::to_string(kMaxBodySize)},
+    {"MoreItemsThanTheLimit", [] { return BuildRecord(kHeader, std::string(kMaxItems + 1, '\r')); },
+     "record 1 'base' at offset 0: the body holds more items than the limit of " +
+         std::to_string(kMaxItems)},
     {"BadMagic",
      [] {
        std::string b = Good();

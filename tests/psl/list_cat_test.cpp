@@ -1,6 +1,7 @@
 // psl list and psl cat.
 #include <gtest/gtest.h>
 
+#include "bases/cp1251.h"
 #include "bases/record.h"
 #include "tests/psl/psl_test_support.h"
 
@@ -67,6 +68,19 @@ TEST_F(PslInspectTest, ListJsonEscapesStringsAndGivesCountAsNumber) {
   EXPECT_EQ(Psl({"list", a}).Out, "0\t" + Sizes(a) + "\ta\tОн сказал \"да\" и\\нет\t1\theader\n");
 }
 
+// File names are bytes: one that is not UTF-8 made the whole output invalid JSON.
+TEST_F(PslInspectTest, ListJsonReplacesWhatIsNotUtf8InFileNames) {
+  const std::string a = Pack("a", "id=a\nname=A\n", "x\n");
+  const std::string odd = dir_ / "\xFF\xC3(\xE2\x82.psl";
+  WriteFile(odd, ReadFile(a));
+  const auto run = Psl({"list", "--json", odd});
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  std::u16string decoded;
+  EXPECT_TRUE(DecodeUtf8(run.Out, decoded)) << run.Out;
+  const std::string shown = dir_ / "\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD.psl";
+  EXPECT_NE(run.Out.find("{\"file\": \"" + shown + "\", "), std::string::npos) << run.Out;
+}
+
 TEST_F(PslInspectTest, CatChoosesTheBaseById) {
   const std::string both = dir_ / "both.psl";
   WriteFile(both,
@@ -88,7 +102,8 @@ TEST_F(PslInspectTest, CatOfADamagedBodyFails) {
   const auto run = Psl({"cat", dir_ / "d.psl"});
   EXPECT_EQ(run.Code, 1);
   EXPECT_EQ(run.Err, "psl: " + (dir_ / "d.psl") +
-                         ": the body of base 'd' cannot be read (psl check tells why)\n");
+                         ": base 'd' cannot be opened: the compressed body is damaged (psl check "
+                         "tells more)\n");
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ TEST_F(PslReaderViewTest, ShowPrintsTheFramedPageTheReaderShows) {
 
 TEST_F(PslReaderViewTest, ShowAndSearchRefuseBadArguments) {
   const std::string base = Pack("b", "id=b\nname=B\n", "один\n%\nдва\n");
+  const std::string empty = Pack("e", "id=e\nname=E\n", "");
   struct Row {
     const char* name;
     std::vector<std::string> args;
@@ -124,6 +125,10 @@ TEST_F(PslReaderViewTest, ShowAndSearchRefuseBadArguments) {
        {"search", base, "x", "--id", "zz"},
        "psl: " + base + ": no base with id 'zz' (ids: b)\n"},
       {"missing_pattern", {"search", base}, "psl: search takes FILE and PATTERN\n"},
+      // Said "a number from 0 to -1".
+      {"item_of_a_base_without_items",
+       {"show", empty, "0"},
+       "psl: " + empty + ": the base has no items; only its info page can be shown\n"},
   };
   for (const auto& row : rows) {
     const auto run = Psl(row.args);

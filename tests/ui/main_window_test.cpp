@@ -228,6 +228,7 @@ TEST_F(MainWindow, LoadFailureSaysSoShowsTheEmptyBaseThenEndsTheProgram) {
   main_->OpenBase();
   EXPECT_TRUE(viewer_seen);
   EXPECT_EQ(box->Text, QStringLiteral("Ошибка загрузки базы!"));
+  EXPECT_EQ(box->Detail, QStringLiteral("Файл базы не найден или не читается."));
   EXPECT_EQ(box->Title, QStringLiteral("pestrel"));
   EXPECT_EQ(box->Icon, QMessageBox::Critical);
   EXPECT_TRUE(QTest::qWaitFor([this] { return !main_->isVisible(); }));

@@ -1,12 +1,15 @@
 // The Qt platform layer: page area, modal display, soft keys, settings store, clipboard and
 // message boxes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
@@ -19,6 +22,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <csignal>
+#include <functional>
+#include <new>
 
 #include "platform/html_viewer.h"
 #include "platform/qt/form.h"
@@ -512,6 +518,33 @@ TEST(SettingsStore, DefaultFileFollowsXdgConfigHome) {
   qputenv("XDG_CONFIG_HOME", saved);
 }
 
+// A first save that fails (here: no byte may be written, as on a full disk) leaves no
+// settings file at all; an empty one would read as a key without values from then on.
+TEST(SettingsStore, AFailedFirstSaveLeavesNoFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Pestrel/pestrel.conf"));
+  TQtSettingsStore store(path);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit none = saved;
+  none.rlim_cur = 0;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+  const bool created = store.CreateKey();
+  store.WriteDword("NightMode", 1);
+  store.WriteDword("FontSize", 4);
+  store.WriteDword("AntiMat", 1);
+  store.CloseKey();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_TRUE(created) << "the folder can be written to";
+  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_FALSE(store.KeyExists());
+  EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("Pestrel")))
+                  .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+      << "no temporary or lock file either";
+}
+
 TEST(SettingsStore, UnwritableFolderRefusesTheKey) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   TQtSettingsStore store(QStringLiteral("/proc/pestrel/pestrel.conf"));
@@ -549,6 +582,36 @@ TEST(MessageBox, TitledPestrelWithOkAndTheAskedIcon) {
     EXPECT_EQ(seen->Icon, row.Expected);
     EXPECT_EQ(seen->Buttons, static_cast<int>(QMessageBox::Ok));
   }
+}
+
+TEST(MessageBox, CarriesTheDetailAsItsInformativeText) {
+  auto seen = std::make_shared<ui_test::TSeenBox>();
+  ui_test::AcceptNextMessageBox(seen);
+  TQtMessageBox().Show(u"Ошибка загрузки базы!", kIconError, u"Недостаточно памяти.");
+  ASSERT_TRUE(seen->Seen);
+  EXPECT_EQ(seen->Text, QStringLiteral("Ошибка загрузки базы!"));
+  EXPECT_EQ(seen->Detail, QStringLiteral("Недостаточно памяти."));
+}
+
+// A std::bad_alloc thrown inside an event handler ended the reader through std::terminate.
+// Now it reaches the application's handler, and the program's event loop ends with 1.
+TEST(Application, RunningOutOfMemoryInAHandlerEndsTheLoopWithOne) {
+  auto* app = dynamic_cast<TApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  int reported = 0;
+  app->SetOutOfMemoryHandler([&reported] { ++reported; });
+  for (const auto& thrower : std::vector<std::function<void()>>{
+           [] { throw std::bad_alloc(); },
+           [] { std::string().reserve(std::string().max_size() + 1); }}) {
+    QTimer guard;  // hang guard only
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    guard.start(5000);
+    QTimer::singleShot(0, thrower);
+    EXPECT_EQ(QCoreApplication::exec(), 1);
+  }
+  EXPECT_EQ(reported, 2);
+  app->SetOutOfMemoryHandler({});
 }
 
 TEST(Platform, TypeIsOtherOnADesktop) {

@@ -107,6 +107,7 @@ void AcceptNextMessageBox(std::shared_ptr<TSeenBox> seen) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     seen->Seen = true;
     seen->Text = box->text();
+    seen->Detail = box->informativeText();
     seen->Title = box->windowTitle();
     seen->Icon = box->icon();
     seen->Buttons = static_cast<int>(box->standardButtons());

@@ -71,6 +71,7 @@ void OnModal(const QString& name, std::function<void(QWidget*)> action);
 // The same for message boxes: hands the text, icon and title, then presses OK.
 struct TSeenBox {
   QString Text;
+  QString Detail;  // the informative text under it
   QString Title;
   int Icon = -1;
   int Buttons = 0;

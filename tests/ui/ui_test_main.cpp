@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
 #include <string>
+
+#include "platform/qt/services_qt.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
 
   // The offscreen platform reports every window operation it cannot do.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
-  QApplication app(argc, argv);
+  pestrel::TApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("pestrel"));
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();

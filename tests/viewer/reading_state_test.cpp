@@ -54,6 +54,10 @@ class ViewerReadingStateTest : public ::testing::Test {
     file << BuildRecord(header, body);
   }
 
+  static std::vector<std::string> Texts(const TItemList& items) {
+    return std::vector<std::string>(items.begin(), items.end());
+  }
+
   int IndexOf(const std::string& id) const {
     for (size_t i = 0; i < catalogue_.Bases.size(); ++i) {
       if (catalogue_.Bases[i].Id == id) return static_cast<int>(i);
@@ -71,8 +75,8 @@ TEST_F(ViewerReadingStateTest, NoShuffleBaseKeepsStoredOrder) {
   TReadingState reading;
   const int index = IndexOf("noshuffle3");
   ASSERT_TRUE(LoadReadingState(catalogue_, index, random_, reading));
-  EXPECT_EQ(reading.Items, (std::vector<std::string>{Cp(u"Первый|с разделителем"), "",
-                                                     Cp(u"Третий"), Cp(u"Четвёртый")}));
+  EXPECT_EQ(Texts(reading.Items), (std::vector<std::string>{Cp(u"Первый|с разделителем"), "",
+                                                            Cp(u"Третий"), Cp(u"Четвёртый")}));
   EXPECT_EQ(reading.Order, (std::vector<int32_t>{0, 1, 2, 3}));
   EXPECT_EQ(reading.Position, 1);
   EXPECT_EQ(reading.BaseIndex, index);
@@ -99,7 +103,7 @@ TEST_F(ViewerReadingStateTest, ShuffledOrderIsAPermutationAndDiffersBetweenOpeni
 TEST_F(ViewerReadingStateTest, SingleAndEmptyBases) {
   TReadingState reading;
   ASSERT_TRUE(LoadReadingState(catalogue_, IndexOf("single"), random_, reading));
-  EXPECT_EQ(reading.Items, (std::vector<std::string>{Cp(u"Одно")}));
+  EXPECT_EQ(Texts(reading.Items), (std::vector<std::string>{Cp(u"Одно")}));
   EXPECT_EQ(reading.Order, (std::vector<int32_t>{0}));
 
   ASSERT_TRUE(LoadReadingState(catalogue_, IndexOf("empty"), random_, reading));
@@ -108,14 +112,16 @@ TEST_F(ViewerReadingStateTest, SingleAndEmptyBases) {
   EXPECT_EQ(reading.Position, 1);
 }
 
-TEST_F(ViewerReadingStateTest, RemovedBaseFileFailsWithEmptyItems) {
+TEST_F(ViewerReadingStateTest, RemovedBaseFileFailsWithEmptyItemsAndSaysWhy) {
   const int index = IndexOf("gone");
   fs::remove(folder_ / "gone.psl");
   TReadingState reading;
   reading.Items = {"left over"};
   reading.Order = {0};
   reading.Position = 0;
-  EXPECT_FALSE(LoadReadingState(catalogue_, index, random_, reading));
+  TLoadError error = TLoadError::kNone;
+  EXPECT_FALSE(LoadReadingState(catalogue_, index, random_, reading, &error));
+  EXPECT_EQ(error, TLoadError::kUnreadable);
   EXPECT_TRUE(reading.Items.empty());
   EXPECT_TRUE(reading.Order.empty());
   EXPECT_EQ(reading.Position, 1);

@@ -165,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- FindMatch ------------------------------------------------------------------------------
 
-const std::vector<std::string>& SearchItems() {
-  static const std::vector<std::string> items = {
+const TItemList& SearchItems() {
+  static const TItemList items = TItemList::FromTexts({
       Cp(u"Первая строка|вторая строка"),  // 0
       Cp(u"Ёлка в лесу"),                  // 1
       Cp(u"елка и ель"),                   // 2
@@ -174,7 +174,7 @@ const std::vector<std::string>& SearchItems() {
       Cp(u"Кота нет"),                     // 4
       Cp(u"<b>жирный</b> кот"),            // 5
       Cp(u"кот"),                          // 6
-  };
+  });
   return items;
 }
 
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ViewerFindMatchZeroByteTest, ZeroBytePatternNeverMatchesEvenAnItemHoldingZero) {
   // Items loaded from a body never hold a zero byte; one built by hand must not make a word
   // with an unrepresentable character match all the same.
-  const std::vector<std::string> items = {std::string("CAF\0", 4), "CAFE"};
+  const TItemList items = {std::string_view("CAF\0", 4), "CAFE"};
   EXPECT_EQ(FindMatch(items, MakeSearchPattern(u"caf\u00e9"), 0), -1);
   EXPECT_EQ(FindMatch(items, MakeSearchPattern(u"caf?"), 0), 0);
 }

@@ -39,7 +39,9 @@ class ViewerTest : public ::testing::Test {
   TViewerLogic Open(int index, const std::vector<std::u16string>& items,
                     std::vector<int32_t> order) {
     TReadingState reading;
-    for (const auto& item : items) reading.Items.push_back(Cp(item));
+    std::vector<std::string> texts;
+    for (const auto& item : items) texts.push_back(Cp(item));
+    reading.Items = TItemList::FromTexts(texts);
     reading.Order = std::move(order);
     reading.Position = 1;
     reading.BaseIndex = index;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "bases/record.h"
 #include "tools/psl/check.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"
@@ -15,8 +16,22 @@ namespace {
 // The reader scans an executable only when more than this many bytes follow its image.
 constexpr int64_t kEmbeddedSlack = 2048;
 
+// Where the bytes after the image stop being what psl append itself leaves there: base
+// records one after another, then zeros. `bytes.size()` when nothing else follows.
+size_t EndOfOwnTail(const std::string& bytes, size_t image_end) {
+  const auto file_size = static_cast<int64_t>(bytes.size());
+  size_t pos = image_end;
+  TRecordFixedPart part;
+  while (ParseFixedPart(std::string_view(bytes).substr(pos), part) &&
+         RecordSizesSane(part, static_cast<int64_t>(pos), file_size)) {
+    pos += static_cast<size_t>(part.RecordSize);
+  }
+  const size_t padding_end = bytes.find_first_not_of('\0', pos);
+  return padding_end == std::string::npos ? bytes.size() : pos;
+}
+
 int Append(const TCommandArgs& args) {
-  const TParsedArgs parsed = ParseArgs(args, {});
+  const TParsedArgs parsed = ParseArgs(args, {{"--force", false}});
   if (parsed.Positional.size() < 2) {
     throw TUserError("append takes a PROGRAM and at least one BASE.psl (see psl append --help)");
   }
@@ -25,6 +40,21 @@ int Append(const TCommandArgs& args) {
   const int32_t image_end = ImageEnd(program);
   if (image_end < 0) {
     throw TUserError(program + ": not an executable (cannot tell where its image ends)");
+  }
+  // An image that claims to end past the end of its file is damaged or hostile; padding it
+  // out to that claim would write up to 2 GB of zeros.
+  if (static_cast<size_t>(image_end) > image.size()) {
+    throw TUserError(program + ": its executable image claims to end at offset " +
+                     std::to_string(image_end) + ", past the end of the file (" +
+                     std::to_string(image.size()) + " bytes)");
+  }
+  // What follows the image is replaced: only records and zero padding may go unasked.
+  if (const size_t foreign = EndOfOwnTail(image, static_cast<size_t>(image_end));
+      foreign < image.size() && !parsed.HasFlag("--force")) {
+    throw TUserError(program + ": " + std::to_string(image.size() - foreign) +
+                     " bytes from offset " + std::to_string(foreign) +
+                     " after its executable image are not base records; appending would "
+                     "remove them (--force to remove them anyway)");
   }
 
   // Everything is read and checked before the program is touched.
@@ -42,8 +72,8 @@ int Append(const TCommandArgs& args) {
     }
   }
 
-  // Records already appended go; a file shorter than its image is padded up to it.
-  image.resize(static_cast<size_t>(image_end), '\0');
+  // Records already appended go.
+  image.resize(static_cast<size_t>(image_end));
   if (records.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() - image_end)) {
     throw TUserError(program + ": the records do not fit in 32-bit offsets");
   }
@@ -53,7 +83,7 @@ int Append(const TCommandArgs& args) {
   const auto wanted = static_cast<size_t>(image_end + kEmbeddedSlack + 1);
   if (image.size() < wanted) image.resize(wanted, '\0');
 
-  // Replace the file a symbolic link points to, not the link.
+  // Replace the file a symbolic link points to, not the link: installers link programs.
   const std::string target = std::filesystem::canonical(program).string();
   struct stat info {};
   const unsigned mode = ::stat(target.c_str(), &info) == 0 ? info.st_mode & 07777 : 0755;

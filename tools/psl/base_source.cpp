@@ -265,12 +265,23 @@ std::string BuildBodyText(const TBaseContent& content) {
 }
 
 std::string BuildBaseRecord(const TBaseContent& content, const std::string& out_path) {
+  // The reader refuses a base over its limits; psl does not write one.
+  if (content.ItemTexts.size() > kMaxItems) {
+    throw TUserError(out_path + ": the base has too many items (" +
+                     std::to_string(content.ItemTexts.size()) + ", at most " +
+                     std::to_string(kMaxItems) + ")");
+  }
+  const std::string header = BuildHeaderText(content);
+  if (static_cast<int64_t>(header.size()) > kMaxHeaderSize) {
+    throw TUserError(out_path + ": the header is too large (" + std::to_string(header.size()) +
+                     " bytes, at most " + std::to_string(kMaxHeaderSize) + ")");
+  }
   const std::string body = BuildBodyText(content);
   if (static_cast<int64_t>(body.size()) > kMaxBodySize) {
     throw TUserError(out_path + ": the base is too large (" + std::to_string(body.size()) +
                      " bytes of text, at most " + std::to_string(kMaxBodySize) + ")");
   }
-  std::string record = BuildRecord(BuildHeaderText(content), body);
+  std::string record = BuildRecord(header, body);
   if (record.empty()) throw TUserError(out_path + ": compression failed");
   return record;
 }

@@ -8,6 +8,7 @@
 #include "bases/catalogue.h"
 #include "bases/cp1251.h"
 #include "bases/header.h"
+#include "bases/items.h"
 #include "bases/record.h"
 #include "tools/psl/support.h"
 
@@ -35,6 +36,9 @@ std::string SizeProblem(const TRecordFixedPart& part, int64_t offset, int64_t fi
            num(file_size - offset) + " bytes from the record's start)";
   }
   const int64_t compressed = record - kFixedPartSize - header;
+  if (header > kMaxHeaderSize) {
+    return "header size " + num(header) + " is over the limit of " + num(kMaxHeaderSize);
+  }
   if (body > kMaxBodySize) {
     return "body size " + num(body) + " is over the limit of " + num(kMaxBodySize);
   }
@@ -150,7 +154,8 @@ TFileReport ExamineFile(const std::string& path, const std::string& bytes) {
       report.RecordProblems.push_back(name + ": " + problem);
       break;
     }
-    const std::string_view header = rest.substr(kFixedPartSize, part.HeaderSize);
+    // Split into lines once for every lookup, as discovery keeps it.
+    const THeaderText header(std::string(rest.substr(kFixedPartSize, part.HeaderSize)));
     const std::string id = HeaderValue(header, "id");
     if (index == 1) first_id = id;
     name = "record " + std::to_string(index) + " '" + Cp1251ToUtf8(id) + "' at offset " +
@@ -168,9 +173,11 @@ TFileReport ExamineFile(const std::string& path, const std::string& bytes) {
     const std::string count = HeaderValue(header, "Count");
     // Only a body that inflated can be counted; a damaged one was reported above.
     if (inflated.Ended) {
-      const size_t items = SplitLines(inflated.Body).size();
-      report.ItemCount += items;
-      if (count.empty()) {
+      const size_t items = CountLines(inflated.Body, kMaxItems);
+      if (items > kMaxItems) {
+        report.RecordProblems.push_back(name + ": the body holds more items than the limit of " +
+                                        std::to_string(kMaxItems));
+      } else if (count.empty()) {
         report.RecordProblems.push_back(name + ": the header has no Count");
       } else if (!AllDigits(count)) {
         report.RecordProblems.push_back(name + ": Count '" + Cp1251ToUtf8(count) +
@@ -179,6 +186,7 @@ TFileReport ExamineFile(const std::string& path, const std::string& bytes) {
         report.RecordProblems.push_back(name + ": Count says " + count + ", but the body holds " +
                                         std::to_string(items) + " items");
       }
+      if (items <= kMaxItems) report.ItemCount += items;
     }
     pos += part.RecordSize;
   }

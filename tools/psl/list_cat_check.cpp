@@ -22,7 +22,10 @@ std::string Column(std::string_view cp1251) {
   return text;
 }
 
-std::string JsonString(std::string_view utf8) {
+std::string JsonString(std::string_view text) {
+  // File names are bytes; what is not UTF-8 in them would make the whole output invalid
+  // JSON.
+  const std::string utf8 = ReplaceInvalidUtf8(text);
   std::string out = "\"";
   for (char c : utf8) {
     const auto byte = static_cast<unsigned char>(c);
@@ -111,11 +114,11 @@ int Cat(const TCommandArgs& args, std::ostream& out) {
   const TCatalogue catalogue = RecordsOrError(path);
   const int index = SelectBase(catalogue, path, parsed.Value("--id"));
   const TOneBase& base = catalogue.Bases[static_cast<size_t>(index)];
-  const std::string body = LoadBodyOrError(catalogue, index, path);
+  const TItemList items = LoadItemsOrError(catalogue, index, path);
   // Printed so that psl pack reads the same items back: "|" as line breaks, "%" between.
   const bool html = HasOption(HeaderValue(base.Header, "options"), "html");
   bool first = true;
-  for (const std::string& item : SplitLines(body)) {
+  for (const std::string_view item : items) {
     if (!first) out << "%\n";
     first = false;
     std::string text = Cp1251ToUtf8(item);

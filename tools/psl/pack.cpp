@@ -23,6 +23,9 @@ int Pack(const TCommandArgs& args) {
     throw TUserError("pack takes one SOURCE file (see psl pack --help)");
   }
   const std::string out_path = RequiredOutput(parsed, "pack");
+  // Refused before the source is read, so that nothing is left half done.
+  RefuseOutputAmongInputs(out_path, parsed.Positional);
+  CheckReplaceable(out_path);
   const TBaseContent content = ReadBaseSource(parsed.Positional[0], parsed.HasFlag("--replace"));
   WriteFileAtomically(out_path, BuildBaseRecord(content, out_path));
   return 0;
@@ -41,6 +44,8 @@ int ImportFortune(const TCommandArgs& args) {
     throw TUserError("import-fortune takes at least one FILE (see psl import-fortune --help)");
   }
   const std::string out_path = RequiredOutput(parsed, "import-fortune");
+  RefuseOutputAmongInputs(out_path, parsed.Positional);
+  CheckReplaceable(out_path);
   const TCp1251Writer writer(parsed.HasFlag("--replace"));
   const auto value = [&](const char* option) {
     const std::optional<std::string> text = parsed.Value(option);

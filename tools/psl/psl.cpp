@@ -55,12 +55,20 @@ Options:
   -o OUT.psl     the base file to write; it is replaced only when packing succeeds
 )";
 
-constexpr std::string_view kAppendHelp = R"(Usage: psl append PROGRAM BASE.psl...
+constexpr std::string_view kAppendHelp = R"(Usage: psl append PROGRAM BASE.psl... [--force]
 
 Appends the records of the given base files (or of executables carrying records) to the
 executable PROGRAM, right where its executable image ends, in the order given. Records
 appended before are replaced, not kept. PROGRAM keeps its permission bits and is
-replaced only when everything succeeded. A damaged base is refused (see psl check).
+replaced only when everything succeeded; when PROGRAM is a symbolic link, the file it
+points to is replaced. A damaged base is refused (see psl check).
+
+Refused, leaving PROGRAM untouched: an image that claims to end past the end of the
+file, and bytes after the image that are neither base records nor zero padding (such
+as the symbol table of an unstripped Windows program), which appending would remove.
+
+Options:
+  --force   remove such bytes after the image all the same
 
 Append after any strip step: strip removes appended records.
 )";

@@ -33,7 +33,7 @@ int Search(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
   const std::string& path = parsed.Positional[0];
   const TCatalogue catalogue = RecordsOrError(path);
   const int index = SelectBase(catalogue, path, parsed.Value("--id"));
-  const std::vector<std::string> items = SplitLines(LoadBodyOrError(catalogue, index, path));
+  const TItemList items = LoadItemsOrError(catalogue, index, path);
   const std::string pattern = MakeSearchPattern(Utf8Argument(parsed.Positional[1], "PATTERN"));
 
   const bool all = parsed.HasFlag("--all");
@@ -72,7 +72,10 @@ int Show(const TCommandArgs& args, std::ostream& out) {
   } else {
     TReadingState reading;
     reading.BaseIndex = base;
-    reading.Items = SplitLines(LoadBodyOrError(state.Catalogue, base, path));
+    reading.Items = LoadItemsOrError(state.Catalogue, base, path);
+    if (reading.Items.empty()) {
+      throw TUserError(path + ": the base has no items; only its info page can be shown");
+    }
     size_t used = 0;
     long index = -1;
     try {

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "bases/body.h"
 #include "bases/cp1251.h"
+#include "bases/file.h"
 
 namespace pestrel {
 
@@ -69,13 +69,34 @@ TParsedArgs ParseArgs(const std::vector<std::string>& args,
   return parsed;
 }
 
+namespace {
+
+// Opens a file psl reads, refusing anything but a regular file before reading a byte: a
+// FIFO would block the read until someone writes to it, a device may never end.
+TRegularFile OpenForReading(const std::string& path) {
+  TRegularFile file;
+  switch (file.Open(path)) {
+    case TRegularFile::TOpenResult::kOpened:
+      break;
+    case TRegularFile::TOpenResult::kCannotOpen:
+      throw TUserError(path + ": cannot open: " + std::strerror(file.OpenErrno()));
+    case TRegularFile::TOpenResult::kNotRegularFile: {
+      std::error_code error;
+      if (std::filesystem::is_directory(path, error)) throw TUserError(path + ": is a folder");
+      throw TUserError(path + ": is not a regular file");
+    }
+  }
+  return file;
+}
+
+}  // namespace
+
 std::string ReadWholeFile(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) throw TUserError(path + ": is a folder");
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw TUserError(path + ": cannot open: " + std::strerror(errno));
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw TUserError(path + ": cannot read");
+  const TRegularFile file = OpenForReading(path);
+  std::string bytes;
+  if (!file.ReadAt(0, static_cast<size_t>(file.Size()), bytes)) {
+    throw TUserError(path + ": cannot read");
+  }
   return bytes;
 }
 
@@ -107,13 +128,42 @@ class TTempFile {
 
 }  // namespace
 
+void CheckReplaceable(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return;  // a new file
+  // The rename would put a regular file where the link, FIFO or device node was.
+  if (S_ISDIR(info.st_mode)) throw TUserError(path + ": is a folder");
+  if (S_ISLNK(info.st_mode)) {
+    throw TUserError(path + ": is a symbolic link; psl replaces only regular files");
+  }
+  if (!S_ISREG(info.st_mode)) {
+    throw TUserError(path + ": is not a regular file; psl replaces only regular files");
+  }
+  // As rm and editors do, a file without write permission is not replaced unasked (also
+  // for root, who could).
+  if ((info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
+    throw TUserError(path + ": is read-only; psl does not replace it");
+  }
+}
+
+void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::string>& inputs) {
+  struct stat out {};
+  if (::stat(output.c_str(), &out) != 0) return;
+  for (const std::string& input : inputs) {
+    struct stat in {};
+    // The same file under any name: compared by device and inode.
+    if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+      throw TUserError(output + ": is also an input (" + input + "); write to another file");
+    }
+  }
+}
+
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::optional<unsigned> mode) {
   const auto fail = [&path](const char* what) {
     return TUserError(path + ": " + what + ": " + std::strerror(errno));
   };
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) throw TUserError(path + ": is a folder");
+  CheckReplaceable(path);
   const std::filesystem::path target(path);
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
@@ -152,17 +202,11 @@ TCatalogue ReadAllRecords(const std::string& path) {
   TCatalogue catalogue;
   catalogue.EmbeddedMode = true;  // bodies are read from `path` itself
   catalogue.ProgramPath = path;
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) throw TUserError(path + ": is a folder");
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw TUserError(path + ": cannot open: " + std::strerror(errno));
-  file.seekg(0, std::ios::end);
-  const int64_t file_size = std::max<int64_t>(0, file.tellg());
-  file.seekg(RecordsStart(ImageEnd(path), file_size));
-  while (ReadBaseRecord(file, file_size, catalogue)) {
+  const TRegularFile file = OpenForReading(path);
+  int64_t offset = RecordsStart(ImageEnd(file), file.Size());
+  while (ReadBaseRecord(file, offset, catalogue)) {
     const TOneBase& last = catalogue.Bases.back();
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(last.RecordOffset) + last.RecordSize);
+    offset = static_cast<int64_t>(last.RecordOffset) + last.RecordSize;
   }
   return catalogue;
 }
@@ -187,14 +231,15 @@ int SelectBase(const TCatalogue& catalogue, const std::string& path,
   return index;
 }
 
-std::string LoadBodyOrError(const TCatalogue& catalogue, int index, const std::string& path) {
-  std::string body;
-  if (!LoadBaseBody(catalogue, index, body)) {
-    throw TUserError(path + ": the body of base '" +
-                     Cp1251ToUtf8(catalogue.Bases[static_cast<size_t>(index)].Id) +
-                     "' cannot be read (psl check tells why)");
+TItemList LoadItemsOrError(const TCatalogue& catalogue, int index, const std::string& path) {
+  TItemList items;
+  TLoadError error = TLoadError::kNone;
+  if (!LoadBaseItems(catalogue, index, items, &error)) {
+    throw TUserError(
+        path + ": base '" + Cp1251ToUtf8(catalogue.Bases[static_cast<size_t>(index)].Id) +
+        "' cannot be opened: " + std::string(LoadErrorEnglish(error)) + " (psl check tells more)");
   }
-  return body;
+  return items;
 }
 
 }  // namespace pestrel

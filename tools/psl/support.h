@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bases/catalogue.h"
+#include "bases/items.h"
 
 namespace pestrel {
 
@@ -57,13 +58,21 @@ int GuardCommand(std::ostream& err, TBody&& body) {
   return 1;
 }
 
-// The whole file; a user error naming the file when it cannot be read.
+// The whole file; a user error naming the file when it cannot be read or is not a regular
+// file.
 std::string ReadWholeFile(const std::string& path);
 
+// A user error unless `path` is absent or a regular file psl may replace: not a symbolic
+// link, FIFO, device node or folder, and not read-only.
+void CheckReplaceable(const std::string& path);
+
+// A user error when `output` is the same file as one of `inputs`, under whatever name.
+void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::string>& inputs);
+
 // Replaces `path` with `bytes` through a temporary file in the same folder and a rename, so
-// that a failure leaves either the old file or none, never a half-written one. `mode` gives
-// the permission bits; without it an existing file keeps its own and a new one gets the
-// usual ones for the umask.
+// that a failure leaves either the old file or none, never a half-written one. Only what
+// CheckReplaceable allows is replaced. `mode` gives the permission bits; without it an
+// existing file keeps its own and a new one gets the usual ones for the umask.
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::optional<unsigned> mode = std::nullopt);
 
@@ -82,7 +91,7 @@ TCatalogue RecordsOrError(const std::string& path);
 int SelectBase(const TCatalogue& catalogue, const std::string& path,
                const std::optional<std::string>& id);
 
-// The inflated body of a base, or a user error naming the file.
-std::string LoadBodyOrError(const TCatalogue& catalogue, int index, const std::string& path);
+// The items of a base, or a user error naming the file and the reason.
+TItemList LoadItemsOrError(const TCatalogue& catalogue, int index, const std::string& path);
 
 }  // namespace pestrel
