@@ -25,7 +25,7 @@ std::string Describe(const std::string& path) {
   if (::lstat(path.c_str(), &info) != 0) return "nothing";
   if (S_ISLNK(info.st_mode)) {
     char target[256] = {};
-    ::readlink(path.c_str(), target, sizeof target - 1);
+    if (::readlink(path.c_str(), target, sizeof target - 1) < 0) return "unreadable link";
     return std::string("link to ") + target;
   }
   if (S_ISFIFO(info.st_mode)) return "fifo";
