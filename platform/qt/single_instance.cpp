@@ -35,8 +35,11 @@ constexpr QByteArrayView kAnswer = "ok\n";
 constexpr qsizetype kMaxLine = kOpen.size() + kChannelMaxPath;
 // How long a later start waits before it tries again to reach a reader that is starting.
 constexpr int kRetryMs = 20;
-// How long the reader stops taking connections when it runs out of descriptors.
-constexpr int kAcceptPauseMs = 100;
+// Connections taken per window of time; beyond that the rest wait in the socket's queue
+// until the window ends. A process that connects in a loop then costs the reader little,
+// and a few later starts at once (files opened together) still pass at once.
+constexpr int kAcceptWindowMs = 100;
+constexpr int kAcceptsPerWindow = 16;
 
 void Warn(const QString& text) {
   std::fprintf(stderr, "pestrel: %s\n", text.toLocal8Bit().constData());
@@ -285,18 +288,31 @@ bool TSingleInstance::Listen() {
   return true;
 }
 
+void TSingleInstance::PauseAccepting(int milliseconds) {
+  listener_->setEnabled(false);
+  QTimer::singleShot(milliseconds, this, [this] { listener_->setEnabled(true); });
+}
+
 void TSingleInstance::AcceptConnections() {
+  if (!accept_window_.isValid() || accept_window_.elapsed() >= kAcceptWindowMs) {
+    accept_window_.start();
+    accepted_in_window_ = 0;
+  }
   while (true) {
+    if (accepted_in_window_ >= kAcceptsPerWindow) {
+      PauseAccepting(static_cast<int>(kAcceptWindowMs - accept_window_.elapsed()) + 1);
+      return;
+    }
     const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
+      // Out of descriptors, the connection stays queued; without a pause its notice spins.
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        // The connection stays queued; without a pause its notice would spin.
-        listener_->setEnabled(false);
-        QTimer::singleShot(kAcceptPauseMs, this, [this] { listener_->setEnabled(true); });
+        PauseAccepting(kAcceptWindowMs);
       }
       return;
     }
+    ++accepted_in_window_;
     if (!PeerIsOwnUser(fd) || connections_.size() >= kChannelMaxConnections) {
       close(fd);
       continue;

@@ -16,6 +16,7 @@
 // once, and a connection idle for longer than the idle time are closed without an answer.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -74,6 +75,7 @@ class TSingleInstance : public QObject {
 
   bool Listen();
   void AcceptConnections();
+  void PauseAccepting(int milliseconds);
   void Drop(TConnection* connection);
   void RequestRaise();
 
@@ -82,6 +84,8 @@ class TSingleInstance : public QObject {
   int lock_fd_ = -1;
   int listen_fd_ = -1;
   QSocketNotifier* listener_ = nullptr;
+  QElapsedTimer accept_window_;
+  int accepted_in_window_ = 0;
   QVector<TConnection*> connections_;
   int idle_ms_ = kChannelIdleMs;
   bool raise_pending_ = false;
