@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 
-#include "bases/cp1251.h"
 #include "fuzz_util.h"
 #include "render/html_sanitize.h"
 
@@ -76,10 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pestrel;
   using namespace pestrel::fuzz;
   if (size < 1) return 0;
-  const std::u16string input =
-      (data[0] & 1)
-          ? AsUtf16(data + 1, size - 1)
-          : DecodeCp1251(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  const std::u16string input = TextAfterModeByte(data, size);
 
   const auto start = std::chrono::steady_clock::now();
   const std::u16string page = SanitizeHtml(input);

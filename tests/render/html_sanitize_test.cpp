@@ -41,9 +41,18 @@ std::u16string Ascii(const std::string& text) {
   return std::u16string(text.begin(), text.end());
 }
 
+// Table rows are named by their Name, in test names and in failures.
 template <class TRow>
 std::string RowName(const ::testing::TestParamInfo<TRow>& row) {
   return row.param.Name;
+}
+
+template <class TRow>
+requires requires(const TRow& row) {
+  row.Name;
+}
+void PrintTo(const TRow& row, std::ostream* out) {
+  *out << row.Name;
 }
 
 struct TSanitizeRow {
@@ -51,10 +60,6 @@ struct TSanitizeRow {
   std::u16string Input;
   std::u16string Expected;
 };
-
-void PrintTo(const TSanitizeRow& row, std::ostream* out) {
-  *out << row.Name;
-}
 
 const std::vector<TSanitizeRow> kRows = {
     // The markup of a base's pages goes through as it stands, tags and quotes normalised.
@@ -228,10 +233,6 @@ struct TNestingRow {
   int Depth;   // block and table levels kept
   int Tables;  // tables kept
 };
-
-void PrintTo(const TNestingRow& row, std::ostream* out) {
-  *out << row.Name;
-}
 
 class SanitizeHtmlNesting : public ::testing::TestWithParam<TNestingRow> {};
 
