@@ -8,17 +8,18 @@ namespace pestrel {
 
 namespace {
 
+// Every element of the table below is written out (unless flattened), except the raw-text
+// ones, which go with their content.
 enum TTagFlag : uint16_t {
-  kKept = 1 << 0,       // written out (unless flattened)
-  kVoid = 1 << 1,       // has no content and no end tag
-  kLevel = 1 << 2,      // counts toward the nesting depth
-  kBlock = 1 << 3,      // closes an open paragraph; flattened, it becomes a line break
-  kTablePart = 1 << 4,  // lives inside a table and costs more of the budget
-  kCell = 1 << 5,       // flattened, it becomes a blank
-  kHeading = 1 << 6,
-  kOnce = 1 << 7,      // html and body: the first one only
-  kRawText = 1 << 8,   // its content is skipped up to its end tag
-  kListItem = 1 << 9,  // li, dt, dd
+  kVoid = 1 << 0,       // has no content and no end tag
+  kLevel = 1 << 1,      // counts toward the nesting depth
+  kBlock = 1 << 2,      // closes an open paragraph; flattened, it becomes a line break
+  kTablePart = 1 << 3,  // lives inside a table and costs more of the budget
+  kCell = 1 << 4,       // flattened, it becomes a blank
+  kHeading = 1 << 5,
+  kOnce = 1 << 6,      // html and body: the first one only
+  kRawText = 1 << 7,   // its content is skipped up to its end tag
+  kListItem = 1 << 8,  // li, dt, dd
 };
 
 struct TTag {
@@ -27,14 +28,14 @@ struct TTag {
   std::u16string_view WrittenAs;  // empty: its own name
 };
 
-constexpr uint16_t kBlockLevel = kKept | kLevel | kBlock;
-constexpr uint16_t kInline = kKept;
+constexpr uint16_t kBlockLevel = kLevel | kBlock;
+constexpr uint16_t kInline = 0;
 // Sectioning elements of newer pages read as plain blocks.
 constexpr std::u16string_view kAsDiv = u"div";
 
 constexpr std::array kTags = {
-    TTag{u"html", kKept | kOnce, {}},
-    TTag{u"body", kKept | kOnce, {}},
+    TTag{u"html", kOnce, {}},
+    TTag{u"body", kOnce, {}},
     TTag{u"p", kBlockLevel, {}},
     TTag{u"div", kBlockLevel, {}},
     TTag{u"center", kBlockLevel, {}},
@@ -49,19 +50,19 @@ constexpr std::array kTags = {
     TTag{u"h4", kBlockLevel | kHeading, {}},
     TTag{u"h5", kBlockLevel | kHeading, {}},
     TTag{u"h6", kBlockLevel | kHeading, {}},
-    TTag{u"li", kKept | kBlock | kListItem, {}},
-    TTag{u"dt", kKept | kBlock | kListItem, {}},
-    TTag{u"dd", kKept | kBlock | kListItem, {}},
+    TTag{u"li", kBlock | kListItem, {}},
+    TTag{u"dt", kBlock | kListItem, {}},
+    TTag{u"dd", kBlock | kListItem, {}},
     TTag{u"table", kBlockLevel | kTablePart, {}},
-    TTag{u"caption", kKept | kBlock | kTablePart, {}},
-    TTag{u"thead", kKept | kBlock | kTablePart, {}},
-    TTag{u"tbody", kKept | kBlock | kTablePart, {}},
-    TTag{u"tfoot", kKept | kBlock | kTablePart, {}},
-    TTag{u"tr", kKept | kBlock | kTablePart, {}},
-    TTag{u"td", kKept | kBlock | kTablePart | kCell, {}},
-    TTag{u"th", kKept | kBlock | kTablePart | kCell, {}},
-    TTag{u"hr", kKept | kVoid | kBlock, {}},
-    TTag{u"br", kKept | kVoid, {}},
+    TTag{u"caption", kBlock | kTablePart, {}},
+    TTag{u"thead", kBlock | kTablePart, {}},
+    TTag{u"tbody", kBlock | kTablePart, {}},
+    TTag{u"tfoot", kBlock | kTablePart, {}},
+    TTag{u"tr", kBlock | kTablePart, {}},
+    TTag{u"td", kBlock | kTablePart | kCell, {}},
+    TTag{u"th", kBlock | kTablePart | kCell, {}},
+    TTag{u"hr", kVoid | kBlock, {}},
+    TTag{u"br", kVoid, {}},
     TTag{u"b", kInline, {}},
     TTag{u"strong", kInline, {}},
     TTag{u"i", kInline, {}},
