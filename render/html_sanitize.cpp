@@ -273,13 +273,40 @@ class TSanitizer {
  private:
   void Text(char16_t c) {
     if (c == u'<') {
-      out_.append(u"&lt;");
+      Put(u"&lt;");
     } else if (c == u'>') {
-      out_.append(u"&gt;");
+      Put(u"&gt;");
     } else if (c != 0) {
-      out_.push_back(c);
+      Put(std::u16string_view(&c, 1));
     }
     if (c != 0 && !IsSpace(c)) text_since_break_ = true;
+  }
+
+  // Writes text, weighing each character as it goes. The page read again weighs the same
+  // characters the same, so it is cut at the same place.
+  void Put(std::u16string_view text) {
+    for (char16_t c : text) {
+      Weigh(1);
+      out_.push_back(c);
+    }
+  }
+
+  static uint64_t ElementWeight(int tag) {
+    return kSanitizeElementWeight * (Has(tag, kTablePart) ? kSanitizeTablePartCost : 1);
+  }
+
+  // Adds what is about to be written inside tables; past the budget, closes every table.
+  void Weigh(uint64_t units) {
+    if (table_depth_ == 0) return;
+    table_weight_ += units << table_depth_;
+    if (table_weight_ <= kSanitizeTableBudget) return;
+    tables_closed_ = true;
+    for (size_t k = 0; k < open_.size(); ++k) {
+      if (open_[k].Kept && open_[k].Tag == kTable) {
+        PopTo(k, false);
+        break;
+      }
+    }
   }
 
   // At a "<": a tag, a comment or declaration, or a plain "<".
@@ -467,6 +494,7 @@ class TSanitizer {
   // nothing else between them. So a row of a flattened table never starts a table of its
   // own one level deeper, and the page reads the same when it is sanitized again.
   bool FitsHere(int tag) const {
+    if (tag == kTable && tables_closed_) return false;
     const int parent = InnermostKept();
     if (tag == kCaption || tag == kThead || tag == kTbody || tag == kTfoot) return parent == kTable;
     if (tag == kTr) return HoldsRows(parent);
@@ -501,11 +529,23 @@ class TSanitizer {
     CloseImplied(tag);
     // A cell right in a table or row group gets the row it left out.
     if (Has(tag, kCell) && HoldsRows(InnermostKept())) StartTag(kTr);
-    bool keep = Affordable(tag) && FitsHere(tag);
-    if ((flags & kLevel) && depth_ >= kSanitizeMaxDepth) keep = false;
-    if (!(flags & kVoid) && kept_open_ >= kSanitizeMaxOpen) keep = false;
-    if (!(flags & kVoid) && open_.size() >= kMaxTracked) keep = false;
-
+    const auto keepable = [&] {
+      if ((flags & kLevel) && depth_ >= kSanitizeMaxDepth) return false;
+      if (!(flags & kVoid) && (kept_open_ >= kSanitizeMaxOpen || open_.size() >= kMaxTracked)) {
+        return false;
+      }
+      return Affordable(tag) && FitsHere(tag);
+    };
+    bool keep = keepable();
+    if (keep && !tables_closed_) {
+      Weigh(ElementWeight(tag));
+      // The tables around it were just closed: it starts again outside them, as it does when
+      // the page is read again.
+      if (tables_closed_) {
+        StartTag(tag);
+        return;
+      }
+    }
     if (keep) {
       Write(tag);
       budget_used_ += (flags & kTablePart) ? kSanitizeTablePartCost : 1;
@@ -518,6 +558,7 @@ class TSanitizer {
     if (keep) {
       ++kept_open_;
       if (flags & kLevel) ++depth_;
+      if (tag == kTable) ++table_depth_;
     }
   }
 
@@ -540,8 +581,9 @@ class TSanitizer {
     if (found >= 0) PopTo(static_cast<size_t>(found));
   }
 
-  // Closes the tracked elements from the innermost down to index `to`, that one included.
-  void PopTo(size_t to) {
+  // Closes the tracked elements from the innermost down to index `to`, that one included;
+  // flattened ones leave their marks unless `marks` is false.
+  void PopTo(size_t to, bool marks = true) {
     while (open_.size() > to) {
       const TOpen top = open_.back();
       open_.pop_back();
@@ -551,8 +593,9 @@ class TSanitizer {
         out_.push_back(u'>');
         --kept_open_;
         if (Has(top.Tag, kLevel)) --depth_;
+        if (top.Tag == kTable) --table_depth_;
         if (Has(top.Tag, kBlock)) text_since_break_ = false;
-      } else {
+      } else if (marks) {
         Flatten(top.Tag);
       }
     }
@@ -563,16 +606,17 @@ class TSanitizer {
   void Flatten(int tag) {
     if (!Has(tag, kBlock) && tag != kBr) return;
     if (Has(tag, kCell)) {
-      if (text_since_break_ && out_.back() != u' ') out_.push_back(u' ');
+      if (text_since_break_ && out_.back() != u' ') Put(u" ");
       return;
     }
     if (!text_since_break_) return;
     const int parent = InnermostKept();
     if (budget_used_ < kSanitizeMarkupBudget && !HoldsRows(parent) && parent != kTr) {
+      Weigh(ElementWeight(kBr));
       out_.append(u"<br>");
       ++budget_used_;
     } else {
-      out_.push_back(u' ');
+      Put(u" ");
     }
     text_since_break_ = false;
   }
@@ -618,6 +662,9 @@ class TSanitizer {
   int depth_ = 0;
   int kept_open_ = 0;
   int budget_used_ = 0;
+  int table_depth_ = 0;  // tables kept and open
+  uint64_t table_weight_ = 0;
+  bool tables_closed_ = false;
   bool text_since_break_ = false;
 };
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,10 +32,19 @@ inline constexpr int kSanitizeMaxDepth = 8;
 // Elements open at once, inline ones included.
 inline constexpr int kSanitizeMaxOpen = 32;
 // Elements kept per page, where each table part (table, caption, row group, row, cell)
-// counts kSanitizeTablePartCost. Measured on the widget: 16 384 paragraphs lay out in about
-// 0.3 s, 2 048 table cells in about 0.2 s. Beyond the budget tags are flattened.
+// counts kSanitizeTablePartCost. Measured on a page 360 pixels wide: a paragraph takes about
+// 18 us to lay out, a table cell about 70 us, so 16 384 paragraphs take about 0.3 s and
+// 4 096 cells about the same. Beyond the budget tags are flattened.
 inline constexpr int kSanitizeMarkupBudget = 16384;
-inline constexpr int kSanitizeTablePartCost = 8;
+inline constexpr int kSanitizeTablePartCost = 4;
+// Every table around a piece of a page doubles the time its layout takes (measured: 12 KB of
+// text inside 8 nested tables, 1 s; inside 4, 53 ms). So what is written inside tables is
+// weighed: a character as 1 and an element as kSanitizeElementWeight (table parts times
+// kSanitizeTablePartCost), doubled for each table around it. Once the weight passes the
+// budget, the tables open are closed there and the rest of the page is laid out without
+// tables. A character takes about 0.55 us to lay out, so the budget is about 0.3 s.
+inline constexpr uint64_t kSanitizeTableBudget = uint64_t{1} << 19;
+inline constexpr uint64_t kSanitizeElementWeight = 32;
 // Distinct font faces per page; each costs a font lookup of about half a millisecond.
 inline constexpr int kSanitizeMaxFaces = 16;
 

@@ -163,6 +163,10 @@ struct TTagSoupReport {
   std::set<std::string> Names;
   std::set<std::string> Attributes;
   bool TablePartOutsideTable = false;
+  // What is written inside tables, weighed as the layout pays for it: a character 1, an
+  // element kSanitizeElementWeight (table parts times kSanitizeTablePartCost), doubled for
+  // each table around it.
+  uint64_t TableWeight = 0;
 };
 
 TTagSoupReport Read(const std::u16string& html) {
@@ -175,8 +179,17 @@ TTagSoupReport Read(const std::u16string& html) {
   TTagSoupReport report;
   std::vector<std::string> open;
   const std::string text = Utf8(html);
+  int tables = 0;
   size_t i = 0;
-  while ((i = text.find('<', i)) != std::string::npos) {
+  while (true) {
+    const size_t lt = text.find('<', i);
+    const size_t text_end = lt == std::string::npos ? text.size() : lt;
+    for (size_t k = i; k < text_end; ++k) {
+      const bool starts_a_character = (text[k] & 0xC0) != 0x80;
+      if (starts_a_character && tables > 0) report.TableWeight += uint64_t{1} << tables;
+    }
+    if (lt == std::string::npos) break;
+    i = lt;
     const size_t close = text.find('>', i);
     if (close == std::string::npos) {
       report.WellNested = false;
@@ -200,14 +213,22 @@ TTagSoupReport Read(const std::u16string& html) {
     if (end) {
       if (open.empty() || open.back() != name) report.WellNested = false;
       if (!open.empty()) open.pop_back();
+      if (name == "table") --tables;
       continue;
+    }
+    if (tables > 0) {
+      const uint64_t cost = kTableParts.count(name) || name == "table" ? kSanitizeTablePartCost : 1;
+      report.TableWeight += (kSanitizeElementWeight * cost) << tables;
     }
     if (kTableParts.count(name)) {
       bool in_table = false;
       for (const std::string& o : open) in_table |= o == "table";
       if (!in_table) report.TablePartOutsideTable = true;
     }
-    if (name == "table") ++report.Tables;
+    if (name == "table") {
+      ++report.Tables;
+      ++tables;
+    }
     if (name == "td" || name == "th") ++report.Cells;
     if (kVoid.count(name)) continue;
     open.push_back(name);
@@ -262,6 +283,40 @@ INSTANTIATE_TEST_SUITE_P(
         TNestingRow{"inline_only", Repeat(u"<b><i>", 50000) + u"середина", 0, 0}),
     RowName<TNestingRow>);
 
+// Each table doubles the layout time of what it holds, so what is written inside tables is
+// bounded; the rest of the page follows the tables, whole.
+TEST(SanitizeHtml, ContentInsideTablesIsBoundedByItsWeight) {
+  struct TRow {
+    const char* Name;
+    std::u16string Page;
+  };
+  for (const TRow& row : {
+           TRow{"text_in_8_tables", Repeat(u"<table><tr><td>", 8) + Repeat(u"слово ", 20000)},
+           TRow{"text_in_1_table", u"<table><tr><td>" + Repeat(u"слово ", 150000)},
+           TRow{"cells_in_8_tables", Repeat(u"<table border=1><tr><td>x<td>", 8) +
+                                         Repeat(u"<table><tr><td>я</td></tr></table>", 500)},
+           TRow{"rows_of_paragraphs", u"<table>" + Repeat(u"<tr><td><p>абзац</p>", 3000)},
+           TRow{"flat_table_of_cells", u"<table><tr>" + Repeat(u"<td>я</td>", 10000)},
+       }) {
+    const std::u16string out = SanitizeHtml(row.Page);
+    const TTagSoupReport report = Read(out);
+    EXPECT_TRUE(report.WellNested) << row.Name;
+    EXPECT_LE(report.TableWeight, kSanitizeTableBudget) << row.Name;
+    EXPECT_GT(report.TableWeight, kSanitizeTableBudget / 2) << row.Name;
+    size_t letters_in = 0;
+    size_t letters_out = 0;
+    for (char16_t c : row.Page) letters_in += c == u'с' || c == u'я' || c == u'б';
+    for (char16_t c : out) letters_out += c == u'с' || c == u'я' || c == u'б';
+    EXPECT_EQ(letters_out, letters_in) << row.Name << ": the text beyond the cut stays";
+    EXPECT_EQ(SanitizeHtml(out), out) << row.Name;
+  }
+  // A page well within the weight keeps its tables whole.
+  const std::u16string small = Repeat(u"<table><tr><td>", 3) + Repeat(u"слово ", 1000);
+  const std::u16string kept = SanitizeHtml(small);
+  EXPECT_EQ(kept.substr(0, small.size()), small);
+  EXPECT_EQ(Read(kept).Tables, 3);
+}
+
 TEST(SanitizeHtml, FlattenedTablesKeepTheirWordsApart) {
   const std::u16string out =
       SanitizeHtml(Repeat(u"<table><tr><td>", 9) + u"а</td><td>б</td></tr><tr><td>в" +
@@ -281,12 +336,6 @@ TEST(SanitizeHtml, InlineNestingIsBounded) {
 }
 
 TEST(SanitizeHtml, MarkupBeyondTheBudgetIsFlattened) {
-  // Table cells cost more than paragraphs: a flat table of many cells is what lays out
-  // slowest.
-  const TTagSoupReport cells =
-      Read(SanitizeHtml(u"<table><tr>" + Repeat(u"<td>я</td>", 10000) + u"</tr></table>"));
-  EXPECT_TRUE(cells.WellNested);
-  EXPECT_EQ(cells.Cells, kSanitizeMarkupBudget / kSanitizeTablePartCost - 2);
   const std::u16string paragraphs = SanitizeHtml(Repeat(u"<p>я</p>", 40000));
   EXPECT_TRUE(Read(paragraphs).WellNested);
   size_t kept = 0;
@@ -323,58 +372,18 @@ TEST(SanitizeHtml, HugeInputIsCutAtTheCap) {
 // Random tag soup made of the markup pages use and of markup they must not: whatever comes
 // out is well nested, within the limits, and carries only the listed names.
 TEST(SanitizeHtml, RandomTagSoupStaysWithinTheRules) {
-  static const std::vector<std::u16string> kPieces = {u"<table>",
-                                                      u"</table>",
-                                                      u"<tr>",
-                                                      u"</tr>",
-                                                      u"<td>",
-                                                      u"</td>",
-                                                      u"<th colspan=3>",
-                                                      u"<div>",
-                                                      u"</div>",
-                                                      u"<p>",
-                                                      u"</p>",
-                                                      u"<ul>",
-                                                      u"<li>",
-                                                      u"</ul>",
-                                                      u"<ol>",
-                                                      u"</li>",
-                                                      u"<b>",
-                                                      u"</b>",
-                                                      u"<i>",
-                                                      u"<font color=red face=x>",
-                                                      u"</font>",
-                                                      u"<h2>",
-                                                      u"</h3>",
-                                                      u"<br>",
-                                                      u"<hr>",
-                                                      u"<center>",
-                                                      u"</center>",
-                                                      u"<blockquote>",
-                                                      u"<dl><dt>",
-                                                      u"<dd>",
-                                                      u"<caption>",
-                                                      u"<tbody>",
-                                                      u"<html>",
-                                                      u"<body text=#0f0>",
-                                                      u"</body>",
-                                                      u"</html>",
-                                                      u"<a href=x>",
-                                                      u"</a>",
-                                                      u"<img src=y>",
-                                                      u"<script>",
-                                                      u"</script>",
-                                                      u"<style>x</style>",
-                                                      u"<!--",
-                                                      u"-->",
-                                                      u"<",
-                                                      u">",
-                                                      u"&amp;",
-                                                      u"\"",
-                                                      u"'",
-                                                      u"текст ",
-                                                      u"<p align=",
-                                                      u"<x:y>"};
+  // clang-format off
+  static const std::vector<std::u16string> kPieces = {
+      u"<table>", u"</table>", u"<tr>", u"</tr>", u"<td>", u"</td>", u"<th colspan=3>",
+      u"<div>", u"</div>", u"<p>", u"</p>", u"<ul>", u"<li>", u"</ul>", u"<ol>", u"</li>",
+      u"<b>", u"</b>", u"<i>", u"<font color=red face=x>", u"</font>", u"<h2>", u"</h3>",
+      u"<br>", u"<hr>", u"<center>", u"</center>", u"<blockquote>", u"<dl><dt>", u"<dd>",
+      u"<caption>", u"<tbody>", u"<html>", u"<body text=#0f0>", u"</body>", u"</html>",
+      u"<a href=x>", u"</a>", u"<img src=y>", u"<script>", u"</script>", u"<style>x</style>",
+      u"<!--", u"-->", u"<", u">", u"&amp;", u"\"", u"'", u"текст ", u"<p align=", u"<x:y>",
+      // enough content inside deep tables to reach their weight
+      std::u16string(400, u'ж'), u"<table><tr><td><table><tr><td><table><tr><td>"};
+  // clang-format on
   std::mt19937 random(20090218);
   const std::set<std::string> allowed_names = {
       "html", "body",  "p",       "div",    "center", "blockquote", "pre",  "ul",   "ol",
@@ -395,6 +404,7 @@ TEST(SanitizeHtml, RandomTagSoupStaysWithinTheRules) {
     ASSERT_LE(report.MaxDepth, kSanitizeMaxDepth) << Utf8(page);
     ASSERT_LE(report.MaxOpen, kSanitizeMaxOpen) << Utf8(page);
     ASSERT_FALSE(report.TablePartOutsideTable) << Utf8(page);
+    ASSERT_LE(report.TableWeight, kSanitizeTableBudget) << Utf8(page);
     for (const std::string& name : report.Names) {
       ASSERT_TRUE(allowed_names.count(name)) << name << " in " << Utf8(page);
     }

@@ -174,6 +174,7 @@ TEST(HtmlView, LinksAreNotLinksAndNothingIsLoaded) {
 struct TNestedRow {
   const char* Name;
   int Depth;
+  int Words = 0;  // more text after the innermost one
 };
 
 class NestedTables : public ::testing::TestWithParam<TNestedRow> {};
@@ -186,6 +187,8 @@ TEST_P(NestedTables, AreShownWithTheirText) {
   QString page = QStringLiteral("<html><body>");
   for (int i = 0; i < row.Depth; ++i) page += QStringLiteral("<table border=1><tr><td>");
   page += QStringLiteral("самое дно");
+  for (int i = 0; i < row.Words; ++i) page += QStringLiteral(" слово");
+  page += QStringLiteral(" конец");
   for (int i = 0; i < row.Depth; ++i) page += QStringLiteral("</td></tr></table>");
   page += QStringLiteral("</body></html>");
   THtmlView view;
@@ -197,6 +200,7 @@ TEST_P(NestedTables, AreShownWithTheirText) {
   view.grab();  // lays out and paints
   const qint64 elapsed = clock.elapsed();
   EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("самое дно")));
+  EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("конец")));
   int deepest = 0;
   for (QTextFrame* frame = view.document()->rootFrame(); frame;) {
     QTextFrame* inner = nullptr;
@@ -213,7 +217,8 @@ TEST_P(NestedTables, AreShownWithTheirText) {
 INSTANTIATE_TEST_SUITE_P(Depths, NestedTables,
                          ::testing::Values(TNestedRow{"depth_22", 22}, TNestedRow{"depth_26", 26},
                                            TNestedRow{"depth_30", 30},
-                                           TNestedRow{"depth_10000", 10000}),
+                                           TNestedRow{"depth_10000", 10000},
+                                           TNestedRow{"depth_8_100_kb_of_text", 8, 17000}),
                          ui_test::TByName());
 
 TEST(HtmlView, ContextMenuOnlyWhenEnabled) {
