@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bases/cp1251.h"
+
 namespace pestrel::fuzz {
 
 namespace {
@@ -55,6 +57,11 @@ std::u16string AsUtf16(const uint8_t* data, size_t size) {
     out[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
   }
   return out;
+}
+
+std::u16string TextAfterModeByte(const uint8_t* data, size_t size) {
+  if (data[0] & 1) return AsUtf16(data + 1, size - 1);
+  return DecodeCp1251(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
 }
 
 }  // namespace pestrel::fuzz

@@ -22,4 +22,9 @@ void Check(bool condition, const char* what);
 // The input as little-endian 16-bit characters (a last odd byte is dropped).
 std::u16string AsUtf16(const uint8_t* data, size_t size);
 
+// Text from an input whose first byte picks how the rest becomes 16-bit text: decoded from
+// cp1251 when even (readable seeds, Russian words), taken as UTF-16 code units when odd.
+// The input must not be empty.
+std::u16string TextAfterModeByte(const uint8_t* data, size_t size);
+
 }  // namespace pestrel::fuzz

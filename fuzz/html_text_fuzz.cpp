@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "bases/cp1251.h"
 #include "fuzz_util.h"
 #include "render/html_text.h"
 
@@ -11,10 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pestrel;
   using namespace pestrel::fuzz;
   if (size < 1) return 0;
-  const std::u16string html =
-      (data[0] & 1)
-          ? AsUtf16(data + 1, size - 1)
-          : DecodeCp1251(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  const std::u16string html = TextAfterModeByte(data, size);
   const std::u16string text = HtmlToText(html);
   // Every rule turns a stretch of input into at most as many characters: a tag of at least
   // two characters into CR LF or nothing, a reference into one character or itself, a run

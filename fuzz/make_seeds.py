@@ -146,6 +146,19 @@ def main():
         m = cp(mask)
         write("matches_mask", name, bytes([len(m)]) + m + lines)
 
+    night = cp("<html><body bgcolor=\"black\" text=#00FF00><h3 align=center>Тост</h3>"
+               "<p>Раз<br>два &laquo;три&raquo;</p><ul><li>а<li>б</ul></html></body>")
+    write("html_layout", "night_page", b"\0" + night)
+    write("html_layout", "night_page_utf16", b"\1" + night.decode("cp1251").encode("utf-16-le"))
+    write("html_layout", "nested_tables", b"\0" + b"<table border=1><tr><td>" * 12 + cp("дно"))
+    write("html_layout", "table_cells", b"\0" + b"<table cellpadding=2><tr>" +
+          b"<td colspan=2 bgcolor=#ccc>x<td width=50%>y" * 8 + b"</table>")
+    write("html_layout", "hostile", b"\0" + cp("<script>x</script><style>p{}</style>"
+                                                "<a href=file:///etc/passwd>ссылка</a>"
+                                                "<img src=x><b><i>перекрёст</b></i><font face=a "
+                                                "color=red size=+9>ф</font><!-- к"))
+    write("html_layout", "inline_nesting", b"\0" + b"<b><font color=red>" * 40 + cp("текст"))
+
     item = cp("Первая строка|вторая <b>\"строка\"</b> & сука|третья")
     for mode in (0, 1, 2, 8, 8 | 2, 16, 16 | 2 | 1, 32):
         write("render", "mode_%02x" % mode, bytes([mode]) + item)

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "bases/cp1251.h"
 #include "fuzz_util.h"
 #include "render/obscene.h"
 
@@ -38,10 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pestrel::fuzz;
   // The reference rescans from the start; keep it quick.
   if (size < 1 || size > 2049) return 0;
-  const std::u16string original =
-      (data[0] & 1)
-          ? AsUtf16(data + 1, size - 1)
-          : DecodeCp1251(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  const std::u16string original = TextAfterModeByte(data, size);
   std::u16string masked = original;
   MaskObsceneWords(masked);
   Check(masked.size() == original.size(), "the filter changed the text's length");

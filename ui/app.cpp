@@ -1,6 +1,7 @@
 #include "ui/app.h"
 
 #include <QIcon>
+#include <cstdio>
 
 #include "bases/body.h"
 #include "platform/qt/services_qt.h"
@@ -26,7 +27,16 @@ int RunPestrel(int argc, char** argv) {
   });
   TSingleInstance guard;
   TMainForm main_form(context);
-  if (!main_form.Build(OwnExecutablePath(), &guard)) return 0;
+  if (!main_form.Build(OwnExecutablePath(), &guard)) {
+    if (guard.Outcome() != TInstanceOutcome::NoAnswer) return 0;
+    // A reader that holds the channel but does not answer (stopped or hung) must not
+    // silently swallow every later start.
+    std::fprintf(stderr,
+                 "pestrel: уже запущенная копия программы не ответила за %d с; "
+                 "если она зависла, завершите её\n",
+                 kChannelAnswerMs / 1000);
+    return 1;
+  }
   QObject::connect(&main_form, &QDialog::finished, &app, &QCoreApplication::quit);
   main_form.show();
   // 1 when running out of memory ended the loop.

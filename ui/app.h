@@ -3,8 +3,8 @@
 
 namespace pestrel {
 
-// Runs the reader and returns the process's exit code: 0, or 1 when running out of memory
-// ended it.
+// Runs the reader and returns the process's exit code: 0; 1 when running out of memory
+// ended it, or when a running reader holds the single-instance channel but did not answer.
 int RunPestrel(int argc, char** argv);
 
 }  // namespace pestrel

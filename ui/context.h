@@ -20,7 +20,8 @@ struct TUiContext {
   QString UpdateHost;
 };
 
-// The update server's host chosen at build time.
+// The update server's host: $PESTREL_UPDATE_HOST when it holds a plain host[:port], else the
+// one chosen at build time.
 QString DefaultUpdateHost();
 
 // The window a new secondary window is shown over: the modal one being shown, else the

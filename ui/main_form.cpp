@@ -91,7 +91,7 @@ TMainForm::~TMainForm() {
 }
 
 bool TMainForm::Build(const std::string& program_path, TSingleInstance* guard) {
-  if (guard && !guard->Claim()) return false;
+  if (guard && guard->Claim() != TInstanceOutcome::First) return false;
   if (PlatformType() == 1) MakePocketPcWindow(*this);
   issue_label_->setText(QStringLiteral("Спецвыпуск 23 февраля"));
   issue_label_->adjustSize();

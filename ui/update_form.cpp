@@ -16,13 +16,53 @@ QString UpdateAddress(const QString& host) {
       .arg(host);
 }
 
+namespace {
+
+// The local page's last sentence, which names the site for a check by hand.
+QString ManualCheckSentence(const QString& host) {
+  return QStringLiteral("Также проверить наличие новой версии можно вручную на сайте ") +
+         host.toHtmlEscaped() + QStringLiteral(".");
+}
+
+}  // namespace
+
 QString UpdateLocalPage(const QString& host) {
   return QStringLiteral(
              "<html><body>Сейчас будет произведена попытка подключиться к интернету и "
              "проверить обновления...<br>В случае успешного подключения тут отобразится "
-             "информация о версии.<br><br>Также проверить наличие новой версии можно вручную "
-             "на сайте ") +
-         host.toHtmlEscaped() + QStringLiteral(".</body></html>");
+             "информация о версии.<br><br>") +
+         ManualCheckSentence(host) + QStringLiteral("</body></html>");
+}
+
+QString UpdateFailureReason(THtmlView::TFailure reason, int status) {
+  using TFailure = THtmlView::TFailure;
+  switch (reason) {
+    case TFailure::BadAddress:
+      return QStringLiteral("неверный адрес сервера");
+    case TFailure::HostNotFound:
+      return QStringLiteral("сервер не найден");
+    case TFailure::Refused:
+      return QStringLiteral("соединение отклонено");
+    case TFailure::TimedOut:
+      return QStringLiteral("время ожидания истекло");
+    case TFailure::TooLarge:
+      return QStringLiteral("ответ слишком велик");
+    case TFailure::NotAPage:
+      return QStringLiteral("ответ не является страницей");
+    case TFailure::ErrorStatus:
+      return QStringLiteral("сервер ответил ошибкой %1").arg(status);
+    case TFailure::RedirectRefused:
+      return QStringLiteral("сервер перенаправил запрос на другой адрес");
+    case TFailure::NetworkError:
+      break;
+  }
+  return QStringLiteral("ошибка сети");
+}
+
+QString UpdateFailurePage(const QString& host, THtmlView::TFailure reason, int status) {
+  return QStringLiteral("<html><body>Не удалось подключиться к серверу обновлений: ") +
+         UpdateFailureReason(reason, status) + QStringLiteral(".<br><br>") +
+         ManualCheckSentence(host) + QStringLiteral("</body></html>");
 }
 
 TUpdateForm::TUpdateForm(QWidget* parent, const QString& host)
@@ -37,6 +77,11 @@ TUpdateForm::TUpdateForm(QWidget* parent, const QString& host)
   html_ = CreateHtmlViewer(Client());
   html_->setObjectName(QStringLiteral("Html"));
   EnableContextMenu(*html_);
+  // A check that cannot reach the server says so instead of promising an answer forever.
+  connect(html_, &THtmlView::NavigationFailed, this,
+          [this, host](THtmlView::TFailure reason, int status) {
+            ShowPage(*html_, ToU16(UpdateFailurePage(host, reason, status)));
+          });
   ShowPage(*html_, ToU16(UpdateLocalPage(host)));
   // Sent while the window is still hidden: the local page is what the user sees first.
   Navigate(*html_, ToU16(UpdateAddress(host)));

@@ -9,10 +9,12 @@
 #include <QStringDecoder>
 #include <QTextDocument>
 #include <QTextObjectInterface>
+#include <QTimer>
 #include <algorithm>
 
 #include "bases/cp1251.h"
 #include "pestrel_version.h"
+#include "render/html_sanitize.h"
 
 namespace pestrel {
 
@@ -22,9 +24,31 @@ QString ToQString(std::u16string_view text) {
   return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
+std::u16string_view ToU16View(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
+}
+
 bool IsWebScheme(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+int HttpStatus(const QNetworkReply& reply) {
+  return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+QByteArray MimeType(const QNetworkReply& reply) {
+  const QByteArray content_type = reply.header(QNetworkRequest::ContentTypeHeader).toByteArray();
+  return content_type.split(';').first().trimmed().toLower();
+}
+
+bool Readable(const QByteArray& mime) {
+  return mime.isEmpty() || mime == "text/html" || mime == "text/plain" ||
+         mime == "application/xhtml+xml";
+}
+
+bool IsRedirect(int status) {
+  return status >= 300 && status <= 399;
 }
 
 QByteArray CharsetOf(const QByteArray& body, const QByteArray& content_type) {
@@ -135,7 +159,9 @@ QString THtmlView::BodyTextAttribute(const QString& page) {
   return {};
 }
 
-void THtmlView::Display(const QString& page) {
+void THtmlView::Display(const QString& source) {
+  // Whatever the page, only known markup within the limits reaches the layout.
+  const QString page = ToQString(SanitizeHtml(ToU16View(source)));
   // The text browser honours the body's bgcolor but not its text colour; the default style
   // sheet carries it, and must be reset for a page that names none.
   const QString attribute = BodyTextAttribute(page);
@@ -185,40 +211,60 @@ QString THtmlView::DecodeAnswer(const QByteArray& body, const QByteArray& conten
   return ToQString(DecodeCp1251(bytes));
 }
 
+void THtmlView::SetNavigateTimeout(int milliseconds) {
+  timeout_ms_ = std::max(0, milliseconds);
+  if (Navigating()) {
+    deadline_->start(static_cast<int>(std::max<qint64>(0, timeout_ms_ - started_.elapsed())));
+  }
+}
+
+bool THtmlView::SameServer(const QUrl& from, const QUrl& to) {
+  if (!IsWebScheme(from) || !IsWebScheme(to)) return false;
+  if (from.host().isEmpty() || from.host().compare(to.host(), Qt::CaseInsensitive) != 0) {
+    return false;
+  }
+  const bool from_https = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+  const bool to_https = to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+  const int from_port = from.port(from_https ? 443 : 80);
+  const int to_port = to.port(to_https ? 443 : 80);
+  if (from_port == to_port) return true;
+  return !from_https && to_https && from_port == 80 && to_port == 443;
+}
+
 void THtmlView::StartNavigation(const QString& address) {
   CancelNavigation();
   const QUrl url(address, QUrl::StrictMode);
   if (!url.isValid() || !IsWebScheme(url) || url.host().isEmpty()) {
-    emit NavigationFailed();
+    emit NavigationFailed(TFailure::BadAddress, 0);
     return;
   }
   if (!network_) network_ = new QNetworkAccessManager(this);
+  if (!deadline_) {
+    deadline_ = new QTimer(this);
+    deadline_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this, [this] { Refuse(TFailure::TimedOut); });
+  }
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::NoLessSafeRedirectPolicy);
-  request.setMaximumRedirectsAllowed(5);
-  request.setTransferTimeout(kNavigateTimeoutMs);
+                       QNetworkRequest::UserVerifiedRedirectPolicy);
+  request.setMaximumRedirectsAllowed(kNavigateMaxRedirects);
   request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Pestrel/" PESTREL_VERSION));
+  origin_ = url;
+  answer_.clear();
+  refused_ = false;
   QNetworkReply* reply = network_->get(request);
   reply_ = reply;
-  // Oversized answers and redirects away from the web are cut off as soon as they show.
-  auto too_big = [reply](qint64 received, qint64 total) {
-    if (received > kNavigateMaxBytes || total > kNavigateMaxBytes) {
-      reply->setProperty("pestrelRefused", true);
-      reply->abort();
-    }
-  };
-  connect(reply, &QNetworkReply::downloadProgress, this, too_big);
-  connect(reply, &QNetworkReply::redirected, this, [reply](const QUrl& target) {
-    if (!IsWebScheme(target)) {
-      reply->setProperty("pestrelRefused", true);
-      reply->abort();
-    }
-  });
+  reply->setReadBufferSize(kNavigateReadBufferBytes);
+  started_.start();
+  deadline_->start(timeout_ms_);
+  connect(reply, &QNetworkReply::metaDataChanged, this, &THtmlView::CheckAnswerHeader);
+  connect(reply, &QNetworkReply::readyRead, this, &THtmlView::TakeAnswerBytes);
+  connect(reply, &QNetworkReply::redirected, this, &THtmlView::CheckRedirect);
   connect(reply, &QNetworkReply::finished, this, &THtmlView::NavigationFinished);
 }
 
 void THtmlView::CancelNavigation() {
+  if (deadline_) deadline_->stop();
   if (reply_.isNull()) return;
   QNetworkReply* reply = reply_;
   reply_.clear();
@@ -227,28 +273,109 @@ void THtmlView::CancelNavigation() {
   reply->deleteLater();
 }
 
+void THtmlView::Refuse(TFailure reason, int status) {
+  if (reply_.isNull() || refused_) return;
+  refused_ = true;
+  refusal_ = reason;
+  refusal_status_ = status;
+  // Aborted from the event loop: the network layer does not expect it inside its own
+  // signals. Nothing more is read meanwhile, so the read buffer holds the transfer.
+  QMetaObject::invokeMethod(reply_.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+// Refuses an answer as soon as its header shows it will not be shown: an error status, a
+// type that is not a page, or an announced length above the cap.
+void THtmlView::CheckAnswerHeader() {
+  QNetworkReply* reply = reply_;
+  if (!reply || sender() != reply || refused_) return;
+  const int status = HttpStatus(*reply);
+  if (status == 0 || IsRedirect(status)) return;
+  if (status < 200 || status > 299) {
+    Refuse(TFailure::ErrorStatus, status);
+    return;
+  }
+  const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+  if (length.isValid() && length.toLongLong() > kNavigateMaxBytes) {
+    Refuse(TFailure::TooLarge);
+    return;
+  }
+  if (!Readable(MimeType(*reply))) Refuse(TFailure::NotAPage);
+}
+
+void THtmlView::TakeAnswerBytes() {
+  QNetworkReply* reply = reply_;
+  if (!reply || sender() != reply || refused_) return;
+  answer_ += reply->read(kNavigateMaxBytes + 1 - answer_.size());
+  if (answer_.size() > kNavigateMaxBytes) Refuse(TFailure::TooLarge);
+}
+
+void THtmlView::CheckRedirect(const QUrl& target) {
+  QNetworkReply* reply = reply_;
+  if (!reply || sender() != reply || refused_) return;
+  if (!SameServer(origin_, origin_.resolved(target))) {
+    Refuse(TFailure::RedirectRefused);
+    return;
+  }
+  answer_.clear();
+  emit reply->redirectAllowed();
+}
+
 void THtmlView::NavigationFinished() {
   QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
   if (!reply || reply != reply_) return;
   reply_.clear();
   reply->deleteLater();
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  deadline_->stop();
+  const int status = HttpStatus(*reply);
+  if (refused_) {
+    emit NavigationFailed(refusal_, refusal_status_);
+    return;
+  }
+  switch (reply->error()) {
+    case QNetworkReply::NoError:
+      break;
+    case QNetworkReply::HostNotFoundError:
+      emit NavigationFailed(TFailure::HostNotFound, 0);
+      return;
+    case QNetworkReply::ConnectionRefusedError:
+      emit NavigationFailed(TFailure::Refused, 0);
+      return;
+    case QNetworkReply::TimeoutError:
+      emit NavigationFailed(TFailure::TimedOut, 0);
+      return;
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+      emit NavigationFailed(TFailure::RedirectRefused, 0);
+      return;
+    default:
+      if (IsRedirect(status)) {
+        // Sent on to an address the network layer does not fetch at all.
+        emit NavigationFailed(TFailure::RedirectRefused, 0);
+      } else if (status != 0 && (status < 200 || status > 299)) {
+        emit NavigationFailed(TFailure::ErrorStatus, status);
+      } else {
+        emit NavigationFailed(TFailure::NetworkError, 0);
+      }
+      return;
+  }
+  if (status < 200 || status > 299) {
+    emit NavigationFailed(TFailure::ErrorStatus, status);
+    return;
+  }
+  const QByteArray mime = MimeType(*reply);
+  if (!Readable(mime)) {
+    emit NavigationFailed(TFailure::NotAPage, 0);
+    return;
+  }
+  answer_ += reply->read(kNavigateMaxBytes + 1 - answer_.size());
+  if (answer_.size() > kNavigateMaxBytes) {
+    emit NavigationFailed(TFailure::TooLarge, 0);
+    return;
+  }
   const QByteArray content_type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-  const QByteArray mime = content_type.split(';').first().trimmed().toLower();
-  const bool readable = mime.isEmpty() || mime == "text/html" || mime == "text/plain" ||
-                        mime == "application/xhtml+xml";
-  if (reply->error() != QNetworkReply::NoError || reply->property("pestrelRefused").toBool() ||
-      status < 200 || status > 299 || !readable) {
-    emit NavigationFailed();
-    return;
-  }
-  const QByteArray body = reply->read(kNavigateMaxBytes + 1);
-  if (body.size() > kNavigateMaxBytes) {
-    emit NavigationFailed();
-    return;
-  }
-  QString text = DecodeAnswer(body, content_type);
-  if (mime == "text/plain") text = Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+  QString text = DecodeAnswer(answer_, content_type);
+  answer_.clear();
+  if (mime == "text/plain") text = Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
   Display(text);
   emit NavigationShown();
 }

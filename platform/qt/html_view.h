@@ -1,8 +1,10 @@
 // The page area of the windows: the HTML viewer control's messages over a QTextBrowser.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QUrl>
 #include <cstdint>
 #include <string>
 
@@ -10,19 +12,38 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 namespace pestrel {
 
 // Pixel sizes of the five text size steps, smallest to largest.
 inline constexpr int kZoomPixelSizes[5] = {11, 13, 15, 18, 22};
-// Limits of a page fetched by DTM_NAVIGATE.
+// Limits of a page fetched by DTM_NAVIGATE: the whole fetch, name lookup and redirects
+// included, ends within the time; an answer that announces or brings more bytes than the cap
+// is cut off at once. The read buffer keeps the network layer from reading far ahead of us.
 inline constexpr int kNavigateTimeoutMs = 15000;
 inline constexpr qint64 kNavigateMaxBytes = 1024 * 1024;
+inline constexpr qint64 kNavigateReadBufferBytes = 64 * 1024;
+inline constexpr int kNavigateMaxRedirects = 5;
 
 class THtmlView : public QTextBrowser, public IHtmlViewer {
   Q_OBJECT
 
  public:
+  // Why a DTM_NAVIGATE ended without a page.
+  enum class TFailure {
+    BadAddress,       // not an http or https address with a host
+    HostNotFound,     // the name lookup failed
+    Refused,          // nothing listens there
+    TimedOut,         // no whole answer within the time
+    TooLarge,         // the answer announced or brought more than the cap
+    NotAPage,         // neither HTML nor plain text
+    ErrorStatus,      // an HTTP status other than 2xx
+    RedirectRefused,  // sent on to another server, or away from the web
+    NetworkError,     // anything else on the way
+  };
+  Q_ENUM(TFailure)
+
   explicit THtmlView(QWidget* parent = nullptr);
   ~THtmlView() override;
 
@@ -34,6 +55,11 @@ class THtmlView : public QTextBrowser, public IHtmlViewer {
   QColor BodyTextColor() const { return body_text_; }
   // True while a DTM_NAVIGATE fetch is under way.
   bool Navigating() const { return !reply_.isNull(); }
+  // The time a fetch may take, counted from its start; also applies to a fetch under way.
+  void SetNavigateTimeout(int milliseconds);
+  // A redirect of a fetch from `from` is followed only to the same server: http or https,
+  // the same host and port (or from plain http on port 80 to https on port 443).
+  static bool SameServer(const QUrl& from, const QUrl& to);
 
   // Finds the `text` attribute of the page's first body tag; empty when there is none.
   static QString BodyTextAttribute(const QString& page);
@@ -44,8 +70,9 @@ class THtmlView : public QTextBrowser, public IHtmlViewer {
  signals:
   // A page fetched by DTM_NAVIGATE replaced the one shown.
   void NavigationShown();
-  // A DTM_NAVIGATE ended without changing the page.
-  void NavigationFailed();
+  // A DTM_NAVIGATE ended without changing the page; `status` is the HTTP status for
+  // ErrorStatus, otherwise 0.
+  void NavigationFailed(pestrel::THtmlView::TFailure reason, int status);
 
  protected:
   // Pages never pull anything in: no images, style sheets or other files, local or remote.
@@ -57,6 +84,11 @@ class THtmlView : public QTextBrowser, public IHtmlViewer {
   void ApplyZoom(int32_t step);
   void StartNavigation(const QString& address);
   void CancelNavigation();
+  void CheckAnswerHeader();
+  void TakeAnswerBytes();
+  void CheckRedirect(const QUrl& target);
+  // Ends the fetch under way for `reason`; its end is reported as that failure.
+  void Refuse(TFailure reason, int status = 0);
   void NavigationFinished();
 
   std::u16string pending_;
@@ -66,6 +98,14 @@ class THtmlView : public QTextBrowser, public IHtmlViewer {
   QObject* no_images_ = nullptr;
   QNetworkAccessManager* network_ = nullptr;
   QPointer<QNetworkReply> reply_;
+  QUrl origin_;
+  QByteArray answer_;
+  QTimer* deadline_ = nullptr;
+  QElapsedTimer started_;
+  int timeout_ms_ = kNavigateTimeoutMs;
+  bool refused_ = false;
+  TFailure refusal_ = TFailure::NetworkError;
+  int refusal_status_ = 0;
 };
 
 // Creates the page area as a child of `parent`; the caller lays it out and focuses it.

@@ -20,6 +20,7 @@
 #include "tests/ui/test_server.h"
 #include "tests/ui/ui_fixtures.h"
 #include "ui/about_form.h"
+#include "ui/context.h"
 #include "ui/main_form.h"
 #include "ui/update_form.h"
 #include "ui/viewer_form.h"
@@ -316,14 +317,81 @@ TEST(UpdateWindow, ShowsTheLocalPageThenTheServersPage) {
             QByteArray("GET /check.php?id=23feb&base=20090218&app=084 HTTP/1.1"));
 }
 
-TEST(UpdateWindow, KeepsTheLocalPageWhenTheServerIsDown) {
-  const QString host = QStringLiteral("127.0.0.1:%1").arg(ui_test::ClosedPort());
+struct TUpdateFailureRow {
+  const char* Name;
+  // The update server's answer to the check; empty: silent. Unused for "refused".
+  QByteArray Answer;
+  const char* Reason;
+};
+
+class UpdateWindowFailure : public ::testing::TestWithParam<TUpdateFailureRow> {};
+
+// A check that cannot be answered says why, then where to look by hand.
+TEST_P(UpdateWindowFailure, SaysWhyAndWhereToLookByHand) {
+  const TUpdateFailureRow& row = GetParam();
+  const bool refused = std::string_view(row.Name) == "refused";
+  TTestServer server(row.Answer);
+  const QString host =
+      refused ? QStringLiteral("127.0.0.1:%1").arg(ui_test::ClosedPort()) : server.Host();
   TUpdateForm update(nullptr, host);
+  // Short for the test; the window's own limit is kNavigateTimeoutMs.
+  update.Html()->SetNavigateTimeout(300);
   QSignalSpy failed(update.Html(), &THtmlView::NavigationFailed);
-  const QString local = PageText(update.Html());
   ASSERT_TRUE(failed.wait(kNetworkWaitMs));
-  EXPECT_EQ(PageText(update.Html()), local);
-  EXPECT_TRUE(local.contains(host));
+  const QString page = PageText(update.Html());
+  EXPECT_TRUE(page.startsWith(QStringLiteral("Не удалось подключиться к серверу обновлений: ") +
+                              QString::fromUtf8(row.Reason) + "."))
+      << page.toStdString();
+  EXPECT_TRUE(page.endsWith(
+      QStringLiteral("Также проверить наличие новой версии можно вручную на сайте ") + host + "."))
+      << page.toStdString();
+  EXPECT_FALSE(update.Html()->Navigating());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, UpdateWindowFailure,
+    ::testing::Values(
+        TUpdateFailureRow{"refused", {}, "соединение отклонено"},
+        TUpdateFailureRow{"timed_out", {}, "время ожидания истекло"},
+        TUpdateFailureRow{"error_status",
+                          TTestServer::Response(404, "text/html", "<html>Нет</html>"),
+                          "сервер ответил ошибкой 404"},
+        TUpdateFailureRow{
+            "too_large",
+            TTestServer::Response(200, "text/html", QByteArray(kNavigateMaxBytes + 1, 'a')),
+            "ответ слишком велик"},
+        TUpdateFailureRow{"not_a_page", TTestServer::Response(200, "image/png", "png"),
+                          "ответ не является страницей"},
+        TUpdateFailureRow{"redirected_elsewhere",
+                          TTestServer::Redirect(QStringLiteral("http://127.0.0.1:1/check.php")),
+                          "сервер перенаправил запрос на другой адрес"}),
+    ui_test::TByName());
+
+TEST(UpdateHost, TakenFromTheEnvironmentWhenPlain) {
+  const QByteArray saved = qgetenv("PESTREL_UPDATE_HOST");
+  struct TRow {
+    const char* Value;     // nullptr: unset
+    const char* Expected;  // nullptr: the build's own host
+  };
+  for (const TRow row :
+       {TRow{nullptr, nullptr}, TRow{"", nullptr}, TRow{"mirror.example", "mirror.example"},
+        TRow{" 127.0.0.1:8080 ", "127.0.0.1:8080"}, TRow{"[::1]:80", "[::1]:80"},
+        TRow{"evil.example/x?y", nullptr}, TRow{"a b", nullptr}, TRow{"host:port", nullptr},
+        TRow{"<b>", nullptr}}) {
+    if (row.Value) {
+      qputenv("PESTREL_UPDATE_HOST", row.Value);
+    } else {
+      qunsetenv("PESTREL_UPDATE_HOST");
+    }
+    const QString expected = row.Expected ? QString::fromLatin1(row.Expected)
+                                          : QStringLiteral(PESTREL_UPDATE_HOST_DEFAULT);
+    EXPECT_EQ(DefaultUpdateHost(), expected) << (row.Value ? row.Value : "(unset)");
+  }
+  if (saved.isNull()) {
+    qunsetenv("PESTREL_UPDATE_HOST");
+  } else {
+    qputenv("PESTREL_UPDATE_HOST", saved);
+  }
 }
 
 TEST_F(MainWindow, UpdateWindowAsksAgainAtEveryOpeningAndEndsWithOk) {

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,6 +32,7 @@
 #include "platform/qt/form.h"
 #include "platform/qt/html_view.h"
 #include "platform/qt/services_qt.h"
+#include "render/html_sanitize.h"
 #include "tests/ui/test_server.h"
 #include "tests/ui/ui_fixtures.h"
 
@@ -147,7 +150,7 @@ TEST(HtmlView, ZoomStepsAreAbsoluteSizesAndRelayoutTheShownPage) {
   }
 }
 
-TEST(HtmlView, LinksAreNotFollowedAndNothingIsLoaded) {
+TEST(HtmlView, LinksAreNotLinksAndNothingIsLoaded) {
   QTemporaryDir dir;
   const QString picture = dir.filePath(QStringLiteral("p.png"));
   QImage(8, 8, QImage::Format_RGB32).save(picture);
@@ -156,21 +159,73 @@ TEST(HtmlView, LinksAreNotFollowedAndNothingIsLoaded) {
   view.show();
   Show(view, QStringLiteral("<html><body><a href=\"file:///etc/passwd\">ссылка</a> <img src=\"") +
                  QUrl::fromLocalFile(picture).toString() + "\"></body></html>");
-  view.grab();  // lays out and paints the page, picture included
+  view.grab();  // lays out and paints the page
   EXPECT_FALSE(view.document()
                    ->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture))
                    .isValid());
+  EXPECT_FALSE(view.toHtml().contains(QStringLiteral("passwd")));
+  EXPECT_FALSE(view.toHtml().contains(QStringLiteral("p.png")));
   QTextCursor link = view.document()->find(QStringLiteral("ссылка"));
   ASSERT_FALSE(link.isNull());
   const QPoint at = view.cursorRect(link).center() - QPoint(8, 0);
-  ASSERT_EQ(view.anchorAt(at), QStringLiteral("file:///etc/passwd"));
+  EXPECT_TRUE(view.anchorAt(at).isEmpty());
   QSignalSpy clicked(&view, &QTextBrowser::anchorClicked);
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
-  EXPECT_EQ(clicked.count(), 1);
   QCoreApplication::processEvents();
+  EXPECT_EQ(clicked.count(), 0);
   EXPECT_TRUE(view.source().isEmpty());
-  EXPECT_TRUE(view.toPlainText().startsWith(QStringLiteral("ссылка")));
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("ссылка "));
 }
+
+struct TNestedRow {
+  const char* Name;
+  int Depth;
+  int Words = 0;  // more text after the innermost one
+};
+
+class NestedTables : public ::testing::TestWithParam<TNestedRow> {};
+
+// Unchecked, each level of nesting doubled the layout time (22 levels froze the window for
+// half a minute) and 10 000 levels overflowed the stack. Shown here, the page must simply
+// appear: the test's own time limit is the watchdog.
+TEST_P(NestedTables, AreShownWithTheirText) {
+  const TNestedRow& row = GetParam();
+  QString page = QStringLiteral("<html><body>");
+  for (int i = 0; i < row.Depth; ++i) page += QStringLiteral("<table border=1><tr><td>");
+  page += QStringLiteral("самое дно");
+  for (int i = 0; i < row.Words; ++i) page += QStringLiteral(" слово");
+  page += QStringLiteral(" конец");
+  for (int i = 0; i < row.Depth; ++i) page += QStringLiteral("</td></tr></table>");
+  page += QStringLiteral("</body></html>");
+  THtmlView view;
+  view.resize(360, 500);
+  view.show();
+  QElapsedTimer clock;
+  clock.start();
+  Show(view, page);
+  view.grab();  // lays out and paints
+  const qint64 elapsed = clock.elapsed();
+  EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("самое дно")));
+  EXPECT_TRUE(view.toPlainText().contains(QStringLiteral("конец")));
+  int deepest = 0;
+  for (QTextFrame* frame = view.document()->rootFrame(); frame;) {
+    QTextFrame* inner = nullptr;
+    for (QTextFrame* child : frame->childFrames()) inner = child;
+    if (inner) ++deepest;
+    frame = inner;
+  }
+  EXPECT_EQ(deepest, kSanitizeMaxDepth);
+  RecordProperty("shown_ms", static_cast<int>(elapsed));
+  std::printf("nested tables, depth %d: shown in %lld ms\n", row.Depth,
+              static_cast<long long>(elapsed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, NestedTables,
+                         ::testing::Values(TNestedRow{"depth_22", 22}, TNestedRow{"depth_26", 26},
+                                           TNestedRow{"depth_30", 30},
+                                           TNestedRow{"depth_10000", 10000},
+                                           TNestedRow{"depth_8_100_kb_of_text", 8, 17000}),
+                         ui_test::TByName());
 
 TEST(HtmlView, ContextMenuOnlyWhenEnabled) {
   THtmlView view;
@@ -190,11 +245,15 @@ TEST(HtmlView, ContextMenuOnlyWhenEnabled) {
   EXPECT_TRUE(popup_after_request());
 }
 
+using TFailure = THtmlView::TFailure;
+
 struct TNavigateRow {
   const char* Name;
   QByteArray Answer;
   bool Replaces;
   const char* Shown;  // substring of the page shown afterwards
+  TFailure Reason = TFailure::NetworkError;
+  int Status = 0;
 };
 
 class Navigate : public ::testing::TestWithParam<TNavigateRow> {};
@@ -210,7 +269,11 @@ TEST_P(Navigate, ReplacesThePageOnlyOnSuccess) {
             ToU16(QStringLiteral("http://%1/check.php?id=1").arg(server.Host())));
   ASSERT_TRUE((row.Replaces ? shown : failed).wait(kNetworkWaitMs));
   EXPECT_EQ(shown.count(), row.Replaces ? 1 : 0);
-  EXPECT_EQ(failed.count(), row.Replaces ? 0 : 1);
+  ASSERT_EQ(failed.count(), row.Replaces ? 0 : 1);
+  if (!row.Replaces) {
+    EXPECT_EQ(failed[0][0].value<TFailure>(), row.Reason);
+    EXPECT_EQ(failed[0][1].toInt(), row.Status);
+  }
   EXPECT_TRUE(view.toPlainText().contains(QString::fromUtf8(row.Shown)))
       << view.toPlainText().toStdString();
   // Qt asks once more after an answer that is not HTTP; always the same request.
@@ -247,6 +310,10 @@ INSTANTIATE_TEST_SUITE_P(
         TNavigateRow{"no_charset_cp1251",
                      TTestServer::Response(200, "", Cp1251Bytes("<html><body>Ёлка</body></html>")),
                      true, "Ёлка"},
+        TNavigateRow{"plain_text",
+                     TTestServer::Response(200, "text/plain; charset=utf-8",
+                                           "Версия 0.90\n<b>не жирный</b>"),
+                     true, "Версия 0.90\n<b>не жирный</b>"},
         TNavigateRow{
             "scripts_never_run",
             TTestServer::Response(200, "text/html; charset=utf-8",
@@ -254,20 +321,137 @@ INSTANTIATE_TEST_SUITE_P(
                                   "<body>Только текст</body></html>"),
             true, "Только текст"},
         TNavigateRow{"not_found", TTestServer::Response(404, "text/html", "<html>Нет</html>"),
-                     false, "Местная страница"},
+                     false, "Местная страница", TFailure::ErrorStatus, 404},
         TNavigateRow{"server_error", TTestServer::Response(500, "text/html", "oops"), false,
-                     "Местная страница"},
+                     "Местная страница", TFailure::ErrorStatus, 500},
         TNavigateRow{"not_a_page",
                      TTestServer::Response(200, "application/octet-stream",
                                            "\x7f"
                                            "ELF"),
-                     false, "Местная страница"},
+                     false, "Местная страница", TFailure::NotAPage},
         TNavigateRow{
-            "too_big",
+            "too_big_announced",
             TTestServer::Response(200, "text/html", QByteArray(kNavigateMaxBytes + 10, 'a')), false,
-            "Местная страница"},
-        TNavigateRow{"garbage", QByteArray("not http at all\r\n\r\n"), false, "Местная страница"}),
+            "Местная страница", TFailure::TooLarge},
+        TNavigateRow{"too_big_unannounced",
+                     "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n" +
+                         QByteArray(kNavigateMaxBytes + 10, 'a'),
+                     false, "Местная страница", TFailure::TooLarge},
+        TNavigateRow{"redirect_to_a_file",
+                     TTestServer::Redirect(QStringLiteral("file:///etc/passwd")), false,
+                     "Местная страница", TFailure::RedirectRefused},
+        TNavigateRow{"garbage", QByteArray("not http at all\r\n\r\n"), false, "Местная страница",
+                     TFailure::NetworkError}),
     ui_test::TByName());
+
+// A server that streams a page far beyond the cap is cut off once the cap is passed, not
+// read to its end first.
+TEST(HtmlView, EndlessAnswerIsCutOffAtTheCap) {
+  constexpr qint64 kHundredMegabytes = 100 * 1024 * 1024;
+  ui_test::TStreamingServer server(kHundredMegabytes);
+  THtmlView view;
+  Show(view, QStringLiteral("<html><body>Местная</body></html>"));
+  QSignalSpy failed(&view, &THtmlView::NavigationFailed);
+  view.Send(DTM_NAVIGATE, kNavigateFlags, 0,
+            ToU16(QStringLiteral("http://%1/check.php").arg(server.Host())));
+  ASSERT_TRUE(failed.wait(kNetworkWaitMs));
+  EXPECT_EQ(failed[0][0].value<TFailure>(), TFailure::TooLarge);
+  ASSERT_TRUE(QTest::qWaitFor([&server] { return server.ClientClosed; }, kNetworkWaitMs));
+  EXPECT_GT(server.Sent, kNavigateMaxBytes);
+  EXPECT_LT(server.Sent, 4 * 1024 * 1024);
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("Местная"));
+  RecordProperty("bytes_sent", static_cast<int>(server.Sent));
+  std::printf("endless answer: the server handed over %lld bytes before the view hung up\n",
+              static_cast<long long>(server.Sent));
+}
+
+struct TRedirectRow {
+  const char* Name;
+  // Where the update server sends the request, given its own port and the other server's.
+  std::function<QString(quint16 own, quint16 other)> Target;
+  bool Followed;
+};
+
+class Redirect : public ::testing::TestWithParam<TRedirectRow> {};
+
+TEST_P(Redirect, IsFollowedOnlyOnTheSameServer) {
+  const TRedirectRow& row = GetParam();
+  TTestServer other(TTestServer::Response(200, "text/html", "<html><body>Чужая</body></html>"));
+  quint16 own_port = 0;
+  TTestServer server([&](const QByteArray& request) {
+    if (request.startsWith("GET /check.php")) {
+      return TTestServer::Redirect(row.Target(own_port, other.serverPort()));
+    }
+    return TTestServer::Response(200, "text/html", "<html><body>Своя</body></html>");
+  });
+  own_port = server.serverPort();
+  THtmlView view;
+  Show(view, QStringLiteral("<html><body>Местная</body></html>"));
+  QSignalSpy shown(&view, &THtmlView::NavigationShown);
+  QSignalSpy failed(&view, &THtmlView::NavigationFailed);
+  view.Send(DTM_NAVIGATE, kNavigateFlags, 0,
+            ToU16(QStringLiteral("http://%1/check.php").arg(server.Host())));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() + failed.count() > 0; }, kNetworkWaitMs));
+  if (row.Followed) {
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("Своя"));
+  } else {
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed[0][0].value<TFailure>(), TFailure::RedirectRefused);
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("Местная"));
+  }
+  EXPECT_TRUE(other.Requests.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, Redirect,
+    ::testing::Values(
+        TRedirectRow{"same_server_other_path",
+                     [](quint16 own, quint16) {
+                       return QStringLiteral("http://127.0.0.1:%1/version.html").arg(own);
+                     },
+                     true},
+        TRedirectRow{"relative", [](quint16, quint16) { return QStringLiteral("/version.html"); },
+                     true},
+        TRedirectRow{"other_port",
+                     [](quint16, quint16 other) {
+                       return QStringLiteral("http://127.0.0.1:%1/check.php").arg(other);
+                     },
+                     false},
+        TRedirectRow{"other_host_name",
+                     [](quint16 own, quint16) {
+                       return QStringLiteral("http://localhost:%1/version.html").arg(own);
+                     },
+                     false}),
+    ui_test::TByName());
+
+struct TServerRow {
+  const char* Name;
+  const char* From;
+  const char* To;
+  bool Same;
+};
+
+TEST(HtmlView, SameServerMeansSchemeHostAndPort) {
+  for (const TServerRow row : {
+           TServerRow{"same", "http://a.example/x", "http://A.example/y", true},
+           TServerRow{"upgrade_to_https", "http://a.example/x", "https://a.example/y", true},
+           TServerRow{"explicit_default_port", "http://a.example/x", "http://a.example:80/", true},
+           TServerRow{"other_host", "http://a.example/x", "http://b.example/x", false},
+           TServerRow{"subdomain", "http://a.example/x", "http://evil.a.example/x", false},
+           TServerRow{"other_port", "http://a.example/x", "http://a.example:8080/x", false},
+           TServerRow{"https_to_http", "https://a.example/x", "http://a.example/x", false},
+           TServerRow{"upgrade_from_other_port", "http://a.example:8080/", "https://a.example/",
+                      false},
+           TServerRow{"loopback", "http://a.example/x", "http://127.0.0.1/x", false},
+           TServerRow{"file", "http://a.example/x", "file:///etc/passwd", false},
+       }) {
+    EXPECT_EQ(THtmlView::SameServer(QUrl(QString::fromLatin1(row.From)),
+                                    QUrl(QString::fromLatin1(row.To))),
+              row.Same)
+        << row.Name;
+  }
+}
 
 TEST(HtmlView, ScriptTextIsNotShown) {
   THtmlView view;
@@ -283,7 +467,8 @@ TEST(HtmlView, NavigateRefusesAddressesOutsideTheWeb) {
     Show(view, QStringLiteral("<html><body>Местная</body></html>"));
     QSignalSpy failed(&view, &THtmlView::NavigationFailed);
     view.Send(DTM_NAVIGATE, kNavigateFlags, 0, ToU16(QString::fromLatin1(address)));
-    EXPECT_EQ(failed.count(), 1) << address;
+    ASSERT_EQ(failed.count(), 1) << address;
+    EXPECT_EQ(failed[0][0].value<TFailure>(), TFailure::BadAddress) << address;
     EXPECT_FALSE(view.Navigating()) << address;
     EXPECT_EQ(view.toPlainText(), QStringLiteral("Местная")) << address;
   }
@@ -296,7 +481,21 @@ TEST(HtmlView, UnreachableServerKeepsThePage) {
   view.Send(DTM_NAVIGATE, kNavigateFlags, 0,
             ToU16(QStringLiteral("http://127.0.0.1:%1/check.php").arg(ui_test::ClosedPort())));
   ASSERT_TRUE(failed.wait(kNetworkWaitMs));
+  EXPECT_EQ(failed[0][0].value<TFailure>(), TFailure::Refused);
   EXPECT_EQ(view.toPlainText(), QStringLiteral("Местная"));
+}
+
+TEST(HtmlView, SilentServerTimesOut) {
+  TTestServer silent([](const QByteArray&) { return QByteArray(); });
+  THtmlView view;
+  QSignalSpy failed(&view, &THtmlView::NavigationFailed);
+  view.Send(DTM_NAVIGATE, kNavigateFlags, 0,
+            ToU16(QStringLiteral("http://%1/check.php").arg(silent.Host())));
+  // Shortened for a fetch already under way.
+  view.SetNavigateTimeout(200);
+  ASSERT_TRUE(failed.wait(kNetworkWaitMs));
+  EXPECT_EQ(failed[0][0].value<TFailure>(), TFailure::TimedOut);
+  EXPECT_FALSE(view.Navigating());
 }
 
 TEST(HtmlView, APageGivenLaterWinsOverAFetchUnderWay) {

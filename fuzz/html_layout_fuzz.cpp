@@ -1,0 +1,103 @@
+// The sanitizer in front of the toolkit's rich-text layout, as the page area uses them: any
+// text is sanitized, then laid out in an offscreen document as wide as the reader's page.
+// The first byte picks how the rest becomes 16-bit text: decoded from cp1251 (readable
+// seeds), or taken as UTF-16 code units. Fails on a crash, on an input whose sanitizing and
+// layout take longer than the budget (the window would freeze), and on a document that
+// holds tables nested deeper than the limit, a link or a picture.
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "fuzz_util.h"
+#include "render/html_sanitize.h"
+
+namespace {
+
+constexpr auto kBudget = std::chrono::milliseconds(200);
+constexpr qreal kPageWidth = 360;
+
+// Nothing a page names is ever read, as in the page area.
+class TSealedDocument : public QTextDocument {
+ protected:
+  QVariant loadResource(int /*type*/, const QUrl& /*name*/) override { return {}; }
+};
+
+int FrameDepth(QTextFrame* frame) {
+  int deepest = 0;
+  for (QTextFrame* child : frame->childFrames()) deepest = std::max(deepest, 1 + FrameDepth(child));
+  return deepest;
+}
+
+void LayOut(QTextDocument& document, const std::u16string& html) {
+  document.setTextWidth(kPageWidth);
+  document.setHtml(
+      QString(reinterpret_cast<const QChar*>(html.data()), static_cast<qsizetype>(html.size())));
+  document.documentLayout()->documentSize();
+}
+
+}  // namespace
+
+// Font lookups keep what fontconfig hands back in caches the leak checker cannot see into;
+// a new face name in an input is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string runtime = pestrel::fuzz::FreshFolder("runtime");
+  chmod(runtime.c_str(), 0700);  // as Qt expects of a runtime folder
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  // Qt gets arguments of its own, not libFuzzer's.
+  static int qt_argc = 1;
+  static char name[] = "fuzz_html_layout";
+  static char* qt_argv[] = {name, nullptr};
+  static QGuiApplication* application = new QGuiApplication(qt_argc, qt_argv);
+  (void)application;
+  // Fonts are found once, before any input is timed.
+  TSealedDocument warm_up;
+  LayOut(warm_up,
+         u"<html><body><h3>Шрифт</h3><b>ж</b><i>к</i><font size=7 face=x>ф</font>"
+         u"<table border=1><tr><td>я</td></tr></table><ul><li>л</li></ul></body></html>");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace pestrel;
+  using namespace pestrel::fuzz;
+  if (size < 1) return 0;
+  const std::u16string input = TextAfterModeByte(data, size);
+
+  const auto start = std::chrono::steady_clock::now();
+  const std::u16string page = SanitizeHtml(input);
+  TSealedDocument document;
+  LayOut(document, page);
+  const auto took = std::chrono::steady_clock::now() - start;
+  if (took > kBudget) {
+    std::fprintf(
+        stderr, "sanitizing and layout took %lld ms, over the budget of %lld ms\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+        static_cast<long long>(kBudget.count()));
+    abort();
+  }
+
+  Check(FrameDepth(document.rootFrame()) <= kSanitizeMaxDepth, "tables nested past the limit");
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      Check(!format.isAnchor() && format.anchorHref().isEmpty(), "a link reached the layout");
+      Check(!format.isImageFormat(), "a picture reached the layout");
+    }
+  }
+  Check(SanitizeHtml(page) == page, "sanitizing its own output changed it");
+  return 0;
+}
