@@ -1,6 +1,8 @@
 #include "render/obscene.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace pestrel {
 
@@ -71,56 +73,223 @@ const std::array<TObsceneRow, 61> ObsceneWordTable = {{
 }};
 // clang-format on
 
-std::u16string FoldForMatching(std::u16string_view text) {
-  std::u16string folded(text);
-  for (char16_t& c : folded) {
+namespace {
+
+// Folding of the ASCII characters; the rest is done by arithmetic (small Cyrillic letters and
+// small "ё") or left unchanged.
+constexpr std::array<char16_t, 128> kAsciiFold = [] {
+  std::array<char16_t, 128> table{};
+  for (char16_t c = 0; c < 128; ++c) {
     if (c == 10 || c == 13 || (c >= 33 && c <= 64) || (c >= 91 && c <= 96) ||
         (c >= 123 && c <= 126)) {
-      c = u' ';
-    } else if ((c >= u'a' && c <= u'z') || (c >= 0x0430 && c <= 0x044F)) {
-      c = static_cast<char16_t>(c - 32);
-    } else if (c == 0x0451) {
-      c = 0x0401;
+      table[c] = u' ';
+    } else if (c >= u'a' && c <= u'z') {
+      table[c] = static_cast<char16_t>(c - 32);
+    } else {
+      table[c] = c;
     }
   }
+  return table;
+}();
+
+char16_t FoldChar(char16_t c) {
+  if (c < 128) return kAsciiFold[c];
+  if (c >= 0x0430 && c <= 0x044F) return static_cast<char16_t>(c - 32);
+  if (c == 0x0451) return 0x0401;
+  return c;
+}
+
+// All rows at once: an automaton over the folded text that reports, at every character, each
+// row whose folded raw form ends there (Aho-Corasick, with its transitions laid out as a full
+// table). Characters are first sorted into a few symbols: the blank, each letter that some
+// raw form uses, and everything else, which no raw form holds.
+class TObsceneAutomaton {
+ public:
+  TObsceneAutomaton();
+
+  // Calls `found(row, start)` for every occurrence of every row in the folded text, in the
+  // order of their ends.
+  template <class TFound>
+  void Scan(std::u16string_view text, TFound&& found) const {
+    uint32_t state = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const uint16_t step = next_[state * symbol_count_ + Symbol(text[i])];
+      state = step & kStateBits;
+      if ((step & kHasOutput) == 0) continue;
+      for (uint32_t k = output_start_[state]; k < output_start_[state + 1]; ++k) {
+        const uint8_t row = outputs_[k];
+        found(row, i + 1 - key_size_[row]);
+      }
+    }
+  }
+
+ private:
+  static constexpr uint16_t kHasOutput = 0x8000;
+  static constexpr uint16_t kStateBits = 0x7FFF;
+  static constexpr size_t kCyrillicFirst = 0x0400;
+  static constexpr size_t kCyrillicCount = 0x60;
+
+  uint8_t Symbol(char16_t c) const {
+    if (c < 128) return ascii_symbol_[c];
+    const size_t k = static_cast<size_t>(c) - kCyrillicFirst;
+    return k < kCyrillicCount ? cyrillic_symbol_[k] : 0;
+  }
+
+  std::array<uint8_t, 128> ascii_symbol_{};
+  std::array<uint8_t, kCyrillicCount> cyrillic_symbol_{};
+  size_t symbol_count_ = 0;
+  std::vector<uint16_t> next_;  // state x symbol: the next state, kHasOutput when it reports
+  std::vector<uint32_t> output_start_;
+  std::vector<uint8_t> outputs_;  // row numbers (0-based)
+  std::array<size_t, ObsceneWordTable.size()> key_size_{};
+};
+
+TObsceneAutomaton::TObsceneAutomaton() {
+  // Symbols: 0 anything else, then one per distinct folded character of the raw forms.
+  std::vector<std::u16string> keys;
+  std::u16string alphabet;
+  for (const TObsceneRow& row : ObsceneWordTable) {
+    keys.push_back(FoldForMatching(row.Raw));
+    for (char16_t c : keys.back()) {
+      if (alphabet.find(c) == std::u16string::npos) alphabet.push_back(c);
+    }
+  }
+  symbol_count_ = alphabet.size() + 1;
+  const auto symbol_of_folded = [&](char16_t folded) {
+    const size_t at = alphabet.find(folded);
+    return static_cast<uint8_t>(at == std::u16string::npos ? 0 : at + 1);
+  };
+  for (size_t c = 0; c < ascii_symbol_.size(); ++c) {
+    ascii_symbol_[c] = symbol_of_folded(FoldChar(static_cast<char16_t>(c)));
+  }
+  for (size_t k = 0; k < kCyrillicCount; ++k) {
+    cyrillic_symbol_[k] = symbol_of_folded(FoldChar(static_cast<char16_t>(kCyrillicFirst + k)));
+  }
+
+  // The trie of the keys; -1 for a missing child.
+  std::vector<std::vector<int32_t>> child(1, std::vector<int32_t>(symbol_count_, -1));
+  std::vector<std::vector<uint8_t>> own_rows(1);
+  for (size_t row = 0; row < keys.size(); ++row) {
+    key_size_[row] = keys[row].size();
+    size_t node = 0;
+    for (char16_t c : keys[row]) {
+      const uint8_t symbol = symbol_of_folded(c);
+      if (child[node][symbol] < 0) {
+        child[node][symbol] = static_cast<int32_t>(child.size());
+        child.emplace_back(symbol_count_, -1);
+        own_rows.emplace_back();
+      }
+      node = static_cast<size_t>(child[node][symbol]);
+    }
+    own_rows[node].push_back(static_cast<uint8_t>(row));
+  }
+
+  // Breadth first: each node's failure link is the longest proper suffix of its path that
+  // is a trie node, and the rows it reports are its own and its failure link's.
+  const size_t states = child.size();
+  std::vector<size_t> fail(states, 0);
+  std::vector<std::vector<uint8_t>> reports(states);
+  next_.assign(states * symbol_count_, 0);
+  std::vector<size_t> queue = {0};
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const size_t node = queue[head];
+    reports[node] = own_rows[node];
+    if (node != 0) {
+      const std::vector<uint8_t>& inherited = reports[fail[node]];
+      reports[node].insert(reports[node].end(), inherited.begin(), inherited.end());
+    }
+    for (size_t symbol = 0; symbol < symbol_count_; ++symbol) {
+      const int32_t to = child[node][symbol];
+      const size_t fallback = node == 0 ? 0 : next_[fail[node] * symbol_count_ + symbol];
+      if (to < 0) {
+        next_[node * symbol_count_ + symbol] = static_cast<uint16_t>(fallback);
+      } else {
+        next_[node * symbol_count_ + symbol] = static_cast<uint16_t>(to);
+        fail[static_cast<size_t>(to)] = fallback;
+        queue.push_back(static_cast<size_t>(to));
+      }
+    }
+  }
+  // The transitions above hold bare state numbers (the table of a failure link is complete
+  // before its children are reached); mark those that enter a reporting state.
+  output_start_.push_back(0);
+  for (size_t node = 0; node < states; ++node) {
+    outputs_.insert(outputs_.end(), reports[node].begin(), reports[node].end());
+    output_start_.push_back(static_cast<uint32_t>(outputs_.size()));
+  }
+  for (uint16_t& step : next_) {
+    if (!reports[step].empty()) step |= kHasOutput;
+  }
+}
+
+const TObsceneAutomaton& Automaton() {
+  static const TObsceneAutomaton automaton;
+  return automaton;
+}
+
+// Where each row puts its asterisk, and which places of its raw form hold letters (bit i for
+// place i).
+struct TRowPlan {
+  size_t Star = 0;
+  uint32_t Letters = 0;
+};
+
+const std::array<TRowPlan, ObsceneWordTable.size()>& RowPlans() {
+  static const std::array<TRowPlan, ObsceneWordTable.size()> plans = [] {
+    std::array<TRowPlan, ObsceneWordTable.size()> out{};
+    for (size_t r = 0; r < ObsceneWordTable.size(); ++r) {
+      const TObsceneRow& row = ObsceneWordTable[r];
+      for (size_t i = 0; i < row.Raw.size(); ++i) {
+        if (row.Masked[i] == u'*') out[r].Star = i;
+        if (row.Raw[i] != u' ') out[r].Letters |= 1u << i;
+      }
+    }
+    return out;
+  }();
+  return plans;
+}
+
+}  // namespace
+
+std::u16string FoldForMatching(std::u16string_view text) {
+  std::u16string folded(text.size(), u'\0');
+  for (size_t i = 0; i < text.size(); ++i) folded[i] = FoldChar(text[i]);
   return folded;
 }
 
-// The rule is "mask the leftmost occurrence, then search again from the first character".
-// Searching on from one past the start of the occurrence just masked gives the same
-// sequence of finds, because nothing at or before that start can match afterwards:
-// - Masking writes "*" into the folded copy, and no folded raw form contains "*" (raw forms
-//   are small Cyrillic letters and blanks; they fold to capitals and blanks). So an
-//   occurrence in the changed copy covers no changed position and was there unchanged
-//   before the masking.
-// - Before the masking no occurrence started left of the one just found (it was the
-//   leftmost from where the search began, and by the same argument none started before
-//   that point either), so none starts there afterwards.
-// - The occurrence just found now holds a "*" inside its span (every row masks one letter
-//   within the raw form's length), so it cannot match again at the same start.
-// Each find is therefore the next occurrence to the right, and one row costs a single
-// left-to-right scan instead of a scan per masked word.
-void MaskWordPair(std::u16string& text, std::u16string& folded, const TObsceneRow& row) {
-  const std::u16string key = FoldForMatching(row.Raw);
-  if (key.empty() || folded.size() != text.size()) return;
-  // Characters of the masked form beyond the raw form's length are never consulted.
-  const size_t span = std::min(row.Raw.size(), row.Masked.size());
-  const std::u16string_view haystack(folded);
-  size_t found = haystack.find(key);
-  while (found != std::u16string_view::npos) {
-    for (size_t i = 0; i < span; ++i) {
-      if (row.Masked[i] == u'*') {
-        text[found + i] = u'*';
-        folded[found + i] = u'*';
+// The rows act one after another, each masking every occurrence of its raw form in the
+// folded copy as the earlier rows left it. That copy differs from the first folded copy only
+// where a letter became "*", and no raw form holds "*" (nor does masking ever write over a
+// place that a raw form needs as a blank: such a place holds a separator, not a letter). So
+// every occurrence a row finds was already an occurrence in the first folded copy, and an
+// occurrence of the first copy is still found exactly when none of its letters has been
+// masked. One scan for all rows at once therefore finds every candidate; applying them row
+// by row, each row's from left to right, and skipping those with a letter already masked,
+// gives the same asterisks as the rows' own scans. A masked letter shows as "*" in the text,
+// where a letter of an occurrence was a letter before (it folded to one).
+void MaskObsceneWords(std::u16string& text) {
+  struct TOccurrence {
+    uint32_t Row;
+    size_t Start;
+  };
+  std::vector<TOccurrence> found;
+  Automaton().Scan(text, [&](uint32_t row, size_t start) { found.push_back({row, start}); });
+  if (found.empty()) return;
+  // Already in order of their starts within each row, which a stable sort by row keeps.
+  std::stable_sort(found.begin(), found.end(),
+                   [](const TOccurrence& a, const TOccurrence& b) { return a.Row < b.Row; });
+  const std::array<TRowPlan, ObsceneWordTable.size()>& plans = RowPlans();
+  for (const TOccurrence& occurrence : found) {
+    const TRowPlan& plan = plans[occurrence.Row];
+    bool blocked = false;
+    for (uint32_t letters = plan.Letters; letters != 0; letters &= letters - 1) {
+      if (text[occurrence.Start + static_cast<size_t>(__builtin_ctz(letters))] == u'*') {
+        blocked = true;
+        break;
       }
     }
-    found = haystack.find(key, found + 1);
+    if (!blocked) text[occurrence.Start + plan.Star] = u'*';
   }
-}
-
-void MaskObsceneWords(std::u16string& text) {
-  std::u16string folded = FoldForMatching(text);
-  for (const TObsceneRow& row : ObsceneWordTable) MaskWordPair(text, folded, row);
 }
 
 }  // namespace pestrel
