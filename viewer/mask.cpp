@@ -1,6 +1,7 @@
 #include "viewer/mask.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -64,26 +65,34 @@ TMaskSegment::TMaskSegment(std::string_view bytes, const TByteFold& fold, bool q
                             first[folded + 1u] - first[folded]);
   };
 
-  // The anchor: the literal whose bytes are the least common in text; of equals, the last.
+  // The anchors: the literals whose bytes are the least common in text; of equals, the last.
   const std::array<uint16_t, 256>& commonness = ByteCommonness();
-  uint32_t best_score = UINT32_MAX;
-  for (const TLiteral& literal : literals_) {
-    uint32_t score = 0;
-    for (char b : class_of(literal.Folded)) score += commonness[static_cast<unsigned char>(b)];
-    if (score <= best_score) {
-      best_score = score;
-      anchor_ = literal.Offset;
-      anchor_folded_ = literal.Folded;
+  const auto score = [&](const TLiteral& literal) {
+    uint32_t sum = 0;
+    for (char b : class_of(literal.Folded)) sum += commonness[static_cast<unsigned char>(b)];
+    return sum;
+  };
+  const auto pick = [&](size_t skip_offset) {
+    TAnchor anchor;
+    uint32_t best = UINT32_MAX;
+    for (const TLiteral& literal : literals_) {
+      if (literal.Offset == skip_offset) continue;
+      const uint32_t sum = score(literal);
+      if (sum <= best) {
+        best = sum;
+        anchor.Offset = literal.Offset;
+        anchor.Folded = literal.Folded;
+      }
     }
-  }
-  if (anchor_ != npos) {
-    const std::string_view bytes_of_anchor = class_of(anchor_folded_);
-    // More bytes than the scan compares at once: it goes through the table instead.
-    if (bytes_of_anchor.size() <= anchor_bytes_.size()) {
-      anchor_byte_count_ = bytes_of_anchor.size();
-      std::copy(bytes_of_anchor.begin(), bytes_of_anchor.end(), anchor_bytes_.begin());
+    const std::string_view bytes_of_anchor = class_of(anchor.Folded);
+    if (anchor.Offset != npos && bytes_of_anchor.size() <= anchor.Bytes.size()) {
+      anchor.Count = bytes_of_anchor.size();
+      std::copy(bytes_of_anchor.begin(), bytes_of_anchor.end(), anchor.Bytes.begin());
     }
-  }
+    return anchor;
+  };
+  first_anchor_ = pick(npos);
+  if (first_anchor_.Offset != npos) second_anchor_ = pick(first_anchor_.Offset);
 
   words_ = (size_ + 63) / 64;
   std::vector<uint64_t> any(words_, 0);
@@ -114,53 +123,86 @@ bool TMaskSegment::VerifyAt(const unsigned char* at, size_t& compared) const {
   return true;
 }
 
-size_t TMaskSegment::ScanAnchor(const unsigned char* text, size_t from, size_t to) const {
-  if (anchor_byte_count_ == 0) {
-    for (; from < to; ++from) {
-      if (fold_[text[from]] == anchor_folded_) return from;
-    }
-    return to;
-  }
 #if defined(__SSE2__)
-  // Unused places repeat the first byte, so every comparison can run unconditionally.
-  const auto splat = [&](size_t k) {
-    return _mm_set1_epi8(static_cast<char>(anchor_bytes_[k < anchor_byte_count_ ? k : 0]));
-  };
-  const __m128i wanted[4] = {splat(0), splat(1), splat(2), splat(3)};
-  const bool two = anchor_byte_count_ <= 2;
-  for (; from + 16 <= to; from += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + from));
-    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, wanted[0]), _mm_cmpeq_epi8(block, wanted[1]));
-    if (!two) {
-      hits = _mm_or_si128(
-          hits, _mm_or_si128(_mm_cmpeq_epi8(block, wanted[2]), _mm_cmpeq_epi8(block, wanted[3])));
+namespace {
+
+// Which of 16 bytes belong to an anchor's bytes (at most four; unused places repeat the
+// first, so every comparison can run unconditionally).
+class TByteSet16 {
+ public:
+  explicit TByteSet16(const std::array<unsigned char, 4>& bytes, size_t count) : few_(count <= 2) {
+    for (size_t k = 0; k < 4; ++k) {
+      wanted_[k] = _mm_set1_epi8(static_cast<char>(bytes[k < count ? k : 0]));
     }
-    const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(hits));
-    if (bits != 0) return from + CountTrailingZeros(bits);
+  }
+  __m128i Hits(const unsigned char* at) const {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i hits =
+        _mm_or_si128(_mm_cmpeq_epi8(block, wanted_[0]), _mm_cmpeq_epi8(block, wanted_[1]));
+    if (!few_) {
+      hits = _mm_or_si128(
+          hits, _mm_or_si128(_mm_cmpeq_epi8(block, wanted_[2]), _mm_cmpeq_epi8(block, wanted_[3])));
+    }
+    return hits;
+  }
+
+ private:
+  __m128i wanted_[4];
+  bool few_;
+};
+
+}  // namespace
+#endif
+
+// The first place q in [from, to) where the first anchor's byte stands and, when there is
+// a second anchor, its byte stands at its distance from q as well; `to` when none.
+size_t TMaskSegment::ScanAnchors(const unsigned char* text, size_t from, size_t to) const {
+  const TAnchor& first = first_anchor_;
+  const TAnchor& second = second_anchor_;
+  const bool two = second.Offset != npos;
+  // Where the second anchor stands, relative to the first (it may stand before it).
+  const ptrdiff_t distance =
+      two ? static_cast<ptrdiff_t>(second.Offset) - static_cast<ptrdiff_t>(first.Offset) : 0;
+#if defined(__SSE2__)
+  // A 16-byte block of first-anchor places from q ends before `to`, so the block of
+  // second-anchor places ends inside the segment's room, inside the text.
+  if (first.Count != 0 && (!two || second.Count != 0)) {
+    const TByteSet16 first_set(first.Bytes, first.Count);
+    const TByteSet16 second_set(second.Bytes, two ? second.Count : 1);
+    for (; from + 16 <= to; from += 16) {
+      __m128i hits = first_set.Hits(text + from);
+      if (two) hits = _mm_and_si128(hits, second_set.Hits(text + from + distance));
+      const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(hits));
+      if (bits != 0) return from + CountTrailingZeros(bits);
+    }
   }
 #endif
   for (; from < to; ++from) {
-    if (fold_[text[from]] == anchor_folded_) return from;
+    if (fold_[text[from]] == first.Folded &&
+        (!two || fold_[text[static_cast<ptrdiff_t>(from) + distance]] == second.Folded)) {
+      return from;
+    }
   }
   return to;
 }
 
 size_t TMaskSegment::Find(std::string_view text, size_t from, size_t to) const {
   if (to > text.size() || from > to || to - from < size_) return npos;
-  if (anchor_ == npos) return from;  // empty, or nothing but "?": any place fits
+  const size_t anchor = first_anchor_.Offset;
+  if (anchor == npos) return from;  // empty, or nothing but "?": any place fits
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   // Anchor positions that leave room for the whole segment.
-  const size_t scan_to = to - size_ + anchor_ + 1;
+  const size_t scan_to = to - size_ + anchor + 1;
   // Checking a place the scan found costs up to one comparison per literal. While that work
   // stays within a few comparisons per byte passed, the scan goes on; beyond it (a text full
   // of the anchor byte, a long segment), bit-parallel matching takes over from the place
   // that just failed, so no text makes this cost more than linear time.
   constexpr size_t kFreeComparisons = 64;
   size_t compared = 0;
-  for (size_t scan = from + anchor_; scan < scan_to;) {
-    const size_t hit = ScanAnchor(bytes, scan, scan_to);
+  for (size_t scan = from + anchor; scan < scan_to;) {
+    const size_t hit = ScanAnchors(bytes, scan, scan_to);
     if (hit == scan_to) return npos;
-    const size_t at = hit - anchor_;
+    const size_t at = hit - anchor;
     if (VerifyAt(bytes + at, compared)) return at;
     if (compared > kFreeComparisons + 4 * (hit - from)) return ShiftAnd(bytes, at + 1, to);
     scan = hit + 1;
@@ -172,21 +214,51 @@ size_t TMaskSegment::Find(std::string_view text, size_t from, size_t to) const {
 // the text ending at that byte (and starting at `from` or later).
 size_t TMaskSegment::ShiftAnd(const unsigned char* text, size_t from, size_t to) const {
   if (to - from < size_) return npos;
-  const uint64_t last_bit = uint64_t{1} << ((size_ - 1) % 64);
-  if (words_ == 1) {
-    uint64_t state = 0;
-    for (size_t j = from; j < to; ++j) {
-      state = ((state << 1) | 1) & byte_masks_[text[j]];
-      if (state & last_bit) return j + 1 - size_;
-    }
-    return npos;
+  switch (words_) {
+    case 1:
+      return ShiftAndFixed<1>(text, from, to);
+    case 2:
+      return ShiftAndFixed<2>(text, from, to);
+    case 3:
+      return ShiftAndFixed<3>(text, from, to);
+    case 4:
+      return ShiftAndFixed<4>(text, from, to);
+    case 5:
+      return ShiftAndFixed<5>(text, from, to);
+    default:
+      return ShiftAndLong(text, from, to);
   }
-  // Only the words up to the highest non-zero one are stepped: a state bit moves up by one
-  // place per byte, so the live part grows by at most one word at a time.
-  std::vector<uint64_t> state(words_, 0);
+}
+
+// Up to the longest word the search takes: the state stays in registers.
+template <size_t kWords>
+size_t TMaskSegment::ShiftAndFixed(const unsigned char* text, size_t from, size_t to) const {
+  const uint64_t last_bit = uint64_t{1} << ((size_ - 1) % 64);
+  const uint64_t* masks = byte_masks_.data();
+  std::array<uint64_t, kWords> state{};
+  for (size_t j = from; j < to; ++j) {
+    const uint64_t* row = masks + text[j] * kWords;
+    uint64_t carry = 1;
+    for (size_t w = 0; w < kWords; ++w) {
+      const uint64_t word = state[w];
+      state[w] = ((word << 1) | carry) & row[w];
+      carry = word >> 63;
+    }
+    if (state[kWords - 1] & last_bit) return j + 1 - size_;
+  }
+  return npos;
+}
+
+// Longer segments: only the words up to the highest non-zero one are stepped. A state bit
+// moves up by one place per byte, so the live part grows by at most one word at a time.
+size_t TMaskSegment::ShiftAndLong(const unsigned char* text, size_t from, size_t to) const {
+  const uint64_t last_bit = uint64_t{1} << ((size_ - 1) % 64);
+  const uint64_t* masks = byte_masks_.data();
+  std::vector<uint64_t> state_words(words_, 0);
+  uint64_t* __restrict state = state_words.data();
   size_t live = 0;
   for (size_t j = from; j < to; ++j) {
-    const uint64_t* row = &byte_masks_[text[j] * words_];
+    const uint64_t* __restrict row = masks + text[j] * words_;
     const size_t step = std::min(live + 1, words_);
     uint64_t carry = 1;
     for (size_t w = 0; w < step; ++w) {

@@ -37,19 +37,29 @@ class TMaskSegment {
     uint32_t Offset;
     unsigned char Folded;
   };
+  // A literal the fast scan looks for, and the bytes that fold to it (Count 0: more than
+  // four do, and the scan goes through the table instead).
+  struct TAnchor {
+    size_t Offset = npos;
+    unsigned char Folded = 0;
+    std::array<unsigned char, 4> Bytes{};
+    size_t Count = 0;
+  };
 
-  size_t ScanAnchor(const unsigned char* text, size_t from, size_t to) const;
+  size_t ScanAnchors(const unsigned char* text, size_t from, size_t to) const;
   bool VerifyAt(const unsigned char* at, size_t& compared) const;
   size_t ShiftAnd(const unsigned char* text, size_t from, size_t to) const;
+  template <size_t kWords>
+  size_t ShiftAndFixed(const unsigned char* text, size_t from, size_t to) const;
+  size_t ShiftAndLong(const unsigned char* text, size_t from, size_t to) const;
 
   size_t size_ = 0;
   TByteFold fold_{};
   std::vector<TLiteral> literals_;  // in pattern order; "?" positions are left out
-  // The literal that the fast scan looks for, and the bytes that fold to it.
-  size_t anchor_ = npos;
-  unsigned char anchor_folded_ = 0;
-  std::array<unsigned char, 4> anchor_bytes_{};
-  size_t anchor_byte_count_ = 0;  // 0: more than four bytes fold to it; scanned via the table
+  // The least common literal, and the next least common one at another place (its Offset is
+  // npos when there is none): a place is checked only where both are found.
+  TAnchor first_anchor_;
+  TAnchor second_anchor_;
   // Bit-parallel matching: for every text byte, one bit per segment position that it matches,
   // `words_` 64-bit words per byte.
   size_t words_ = 0;
