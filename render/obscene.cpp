@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace pestrel {
@@ -102,43 +103,75 @@ char16_t FoldChar(char16_t c) {
 // All rows at once: an automaton over the folded text that reports, at every character, each
 // row whose folded raw form ends there (Aho-Corasick, with its transitions laid out as a full
 // table). Characters are first sorted into a few symbols: the blank, each letter that some
-// raw form uses, and everything else, which no raw form holds.
+// raw form uses, and everything else, which no raw form holds. The table is kept small (a
+// byte per transition, 32 symbols a state: about 6 KB), since a page is often rendered with
+// the table out of the cache.
 class TObsceneAutomaton {
  public:
   TObsceneAutomaton();
 
-  // Calls `found(row, start)` for every occurrence of every row in the folded text, in the
-  // order of their ends.
-  template <class TFound>
-  void Scan(std::u16string_view text, TFound&& found) const {
-    uint32_t state = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const uint16_t step = next_[state * symbol_count_ + Symbol(text[i])];
-      state = step & kStateBits;
-      if ((step & kHasOutput) == 0) continue;
-      for (uint32_t k = output_start_[state]; k < output_start_[state + 1]; ++k) {
-        const uint8_t row = outputs_[k];
-        found(row, i + 1 - key_size_[row]);
+  struct TOccurrence {
+    uint32_t Row;
+    size_t Start;
+  };
+
+  // Appends every occurrence of every row in the folded text to `found`, in the order of
+  // their ends.
+  void Scan(std::u16string_view text, std::vector<TOccurrence>& found) const {
+    // Each step waits for the one before (the next state is read from the table), so a long
+    // text is read as two halves stepped side by side. The second half's automaton starts
+    // a key's length before its half: the state it then reaches is the longest suffix of the
+    // text read so far that begins a key, which is never longer than a key.
+    const size_t size = text.size();
+    if (size < 2 * kLongestKey + 256) {
+      size_t state = 0;
+      for (size_t i = 0; i < size; ++i) {
+        state = Step(state, text[i]);
+        if (state >= first_reporting_) Report(state, i, found);
       }
+      return;
     }
+    const size_t half = size / 2;
+    size_t second = 0;
+    for (size_t i = half - kLongestKey; i < half; ++i) second = Step(second, text[i]);
+    std::vector<TOccurrence> found_second;
+    size_t first = 0;
+    for (size_t i = 0; i < half; ++i) {
+      first = Step(first, text[i]);
+      second = Step(second, text[half + i]);
+      if (first >= first_reporting_) Report(first, i, found);
+      if (second >= first_reporting_) Report(second, half + i, found_second);
+    }
+    for (size_t i = 2 * half; i < size; ++i) {
+      second = Step(second, text[i]);
+      if (second >= first_reporting_) Report(second, i, found_second);
+    }
+    found.insert(found.end(), found_second.begin(), found_second.end());
   }
 
  private:
-  static constexpr uint16_t kHasOutput = 0x8000;
-  static constexpr uint16_t kStateBits = 0x7FFF;
-  static constexpr size_t kCyrillicFirst = 0x0400;
-  static constexpr size_t kCyrillicCount = 0x60;
+  static constexpr size_t kSymbolSlots = 32;
+  static constexpr size_t kLongestKey = 7;
 
-  uint8_t Symbol(char16_t c) const {
-    if (c < 128) return ascii_symbol_[c];
-    const size_t k = static_cast<size_t>(c) - kCyrillicFirst;
-    return k < kCyrillicCount ? cyrillic_symbol_[k] : 0;
+  size_t Step(size_t state, char16_t c) const {
+    const size_t symbol = c < symbol_.size() ? symbol_[c] : 0;
+    return next_[state * kSymbolSlots + symbol];
   }
 
-  std::array<uint8_t, 128> ascii_symbol_{};
-  std::array<uint8_t, kCyrillicCount> cyrillic_symbol_{};
-  size_t symbol_count_ = 0;
-  std::vector<uint16_t> next_;  // state x symbol: the next state, kHasOutput when it reports
+  void Report(size_t state, size_t end, std::vector<TOccurrence>& found) const {
+    for (uint32_t k = output_start_[state]; k < output_start_[state + 1]; ++k) {
+      const uint8_t row = outputs_[k];
+      found.push_back({row, end + 1 - key_size_[row]});
+    }
+  }
+
+  // The symbol of every character below U+0460, which covers ASCII and the Cyrillic letters;
+  // every character above folds to itself and is no letter of a raw form.
+  std::array<uint8_t, 0x460> symbol_{};
+  // State x symbol slot: the next state. States that report rows are numbered last, from
+  // `first_reporting_` on.
+  std::vector<uint8_t> next_;
+  size_t first_reporting_ = 0;
   std::vector<uint32_t> output_start_;
   std::vector<uint8_t> outputs_;  // row numbers (0-based)
   std::array<size_t, ObsceneWordTable.size()> key_size_{};
@@ -154,20 +187,17 @@ TObsceneAutomaton::TObsceneAutomaton() {
       if (alphabet.find(c) == std::u16string::npos) alphabet.push_back(c);
     }
   }
-  symbol_count_ = alphabet.size() + 1;
   const auto symbol_of_folded = [&](char16_t folded) {
     const size_t at = alphabet.find(folded);
     return static_cast<uint8_t>(at == std::u16string::npos ? 0 : at + 1);
   };
-  for (size_t c = 0; c < ascii_symbol_.size(); ++c) {
-    ascii_symbol_[c] = symbol_of_folded(FoldChar(static_cast<char16_t>(c)));
-  }
-  for (size_t k = 0; k < kCyrillicCount; ++k) {
-    cyrillic_symbol_[k] = symbol_of_folded(FoldChar(static_cast<char16_t>(kCyrillicFirst + k)));
+  for (size_t c = 0; c < symbol_.size(); ++c) {
+    symbol_[c] = symbol_of_folded(FoldChar(static_cast<char16_t>(c)));
   }
 
   // The trie of the keys; -1 for a missing child.
-  std::vector<std::vector<int32_t>> child(1, std::vector<int32_t>(symbol_count_, -1));
+  std::vector<std::array<int32_t, kSymbolSlots>> child(1);
+  child[0].fill(-1);
   std::vector<std::vector<uint8_t>> own_rows(1);
   for (size_t row = 0; row < keys.size(); ++row) {
     key_size_[row] = keys[row].size();
@@ -176,7 +206,7 @@ TObsceneAutomaton::TObsceneAutomaton() {
       const uint8_t symbol = symbol_of_folded(c);
       if (child[node][symbol] < 0) {
         child[node][symbol] = static_cast<int32_t>(child.size());
-        child.emplace_back(symbol_count_, -1);
+        child.emplace_back().fill(-1);
         own_rows.emplace_back();
       }
       node = static_cast<size_t>(child[node][symbol]);
@@ -185,11 +215,18 @@ TObsceneAutomaton::TObsceneAutomaton() {
   }
 
   // Breadth first: each node's failure link is the longest proper suffix of its path that
-  // is a trie node, and the rows it reports are its own and its failure link's.
+  // is a trie node, and the rows it reports are its own and its failure link's. `goes` is
+  // the full transition table in trie numbering (a failure link's row is complete before
+  // its children are reached).
   const size_t states = child.size();
+  // The table of rows is fixed; it gives 197 states over 29 characters, keys of 3 to 7.
+  if (states > 256 || alphabet.size() + 1 > kSymbolSlots) std::abort();
+  for (const std::u16string& key : keys) {
+    if (key.size() > kLongestKey) std::abort();
+  }
   std::vector<size_t> fail(states, 0);
   std::vector<std::vector<uint8_t>> reports(states);
-  next_.assign(states * symbol_count_, 0);
+  std::vector<size_t> goes(states * kSymbolSlots, 0);
   std::vector<size_t> queue = {0};
   for (size_t head = 0; head < queue.size(); ++head) {
     const size_t node = queue[head];
@@ -198,27 +235,41 @@ TObsceneAutomaton::TObsceneAutomaton() {
       const std::vector<uint8_t>& inherited = reports[fail[node]];
       reports[node].insert(reports[node].end(), inherited.begin(), inherited.end());
     }
-    for (size_t symbol = 0; symbol < symbol_count_; ++symbol) {
+    for (size_t symbol = 0; symbol < kSymbolSlots; ++symbol) {
       const int32_t to = child[node][symbol];
-      const size_t fallback = node == 0 ? 0 : next_[fail[node] * symbol_count_ + symbol];
+      const size_t fallback = node == 0 ? 0 : goes[fail[node] * kSymbolSlots + symbol];
       if (to < 0) {
-        next_[node * symbol_count_ + symbol] = static_cast<uint16_t>(fallback);
+        goes[node * kSymbolSlots + symbol] = fallback;
       } else {
-        next_[node * symbol_count_ + symbol] = static_cast<uint16_t>(to);
+        goes[node * kSymbolSlots + symbol] = static_cast<size_t>(to);
         fail[static_cast<size_t>(to)] = fallback;
         queue.push_back(static_cast<size_t>(to));
       }
     }
   }
-  // The transitions above hold bare state numbers (the table of a failure link is complete
-  // before its children are reached); mark those that enter a reporting state.
-  output_start_.push_back(0);
-  for (size_t node = 0; node < states; ++node) {
-    outputs_.insert(outputs_.end(), reports[node].begin(), reports[node].end());
-    output_start_.push_back(static_cast<uint32_t>(outputs_.size()));
+
+  // Renumber: the states that report nothing first (the root stays 0), then the others.
+  std::vector<size_t> number(states);
+  size_t next_number = 0;
+  for (size_t pass = 0; pass < 2; ++pass) {
+    if (pass == 1) first_reporting_ = next_number;
+    for (size_t node = 0; node < states; ++node) {
+      if (reports[node].empty() == (pass == 0)) number[node] = next_number++;
+    }
   }
-  for (uint16_t& step : next_) {
-    if (!reports[step].empty()) step |= kHasOutput;
+  next_.assign(states * kSymbolSlots, 0);
+  std::vector<const std::vector<uint8_t>*> by_number(states);
+  for (size_t node = 0; node < states; ++node) {
+    by_number[number[node]] = &reports[node];
+    for (size_t symbol = 0; symbol < kSymbolSlots; ++symbol) {
+      next_[number[node] * kSymbolSlots + symbol] =
+          static_cast<uint8_t>(number[goes[node * kSymbolSlots + symbol]]);
+    }
+  }
+  output_start_.push_back(0);
+  for (const std::vector<uint8_t>* rows : by_number) {
+    outputs_.insert(outputs_.end(), rows->begin(), rows->end());
+    output_start_.push_back(static_cast<uint32_t>(outputs_.size()));
   }
 }
 
@@ -268,16 +319,23 @@ std::u16string FoldForMatching(std::u16string_view text) {
 // gives the same asterisks as the rows' own scans. A masked letter shows as "*" in the text,
 // where a letter of an occurrence was a letter before (it folded to one).
 void MaskObsceneWords(std::u16string& text) {
-  struct TOccurrence {
-    uint32_t Row;
-    size_t Start;
-  };
+  using TOccurrence = TObsceneAutomaton::TOccurrence;
   std::vector<TOccurrence> found;
-  Automaton().Scan(text, [&](uint32_t row, size_t start) { found.push_back({row, start}); });
+  Automaton().Scan(text, found);
   if (found.empty()) return;
   // Already in order of their starts within each row, which a stable sort by row keeps.
-  std::stable_sort(found.begin(), found.end(),
-                   [](const TOccurrence& a, const TOccurrence& b) { return a.Row < b.Row; });
+  const auto by_row = [](const TOccurrence& a, const TOccurrence& b) { return a.Row < b.Row; };
+  if (found.size() <= 16) {
+    // A page holds a few such words at most; no buffer for these.
+    for (size_t i = 1; i < found.size(); ++i) {
+      const TOccurrence moving = found[i];
+      size_t j = i;
+      for (; j > 0 && by_row(moving, found[j - 1]); --j) found[j] = found[j - 1];
+      found[j] = moving;
+    }
+  } else {
+    std::stable_sort(found.begin(), found.end(), by_row);
+  }
   const std::array<TRowPlan, ObsceneWordTable.size()>& plans = RowPlans();
   for (const TOccurrence& occurrence : found) {
     const TRowPlan& plan = plans[occurrence.Row];

@@ -260,6 +260,18 @@ TEST(MaskObsceneWords, AgreesWithTheRowByRowFilterOnRandomTexts) {
   EXPECT_GT(changed, kRounds / 10);  // the texts really exercise the masking
 }
 
+// Longer texts are read as two halves side by side: words across the middle, at its edges
+// and everywhere else come out as from one reading.
+TEST(MaskObsceneWords, LongRandomTextsAgreeWithTheRowByRowFilter) {
+  std::mt19937 random(23021918);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string text;
+    const size_t size = 200 + random() % 1500;
+    while (text.size() < size) text += RandomText(random);
+    ASSERT_EQ(Masked(text), ReferenceMasked(text)) << testing::PrintToString(text);
+  }
+}
+
 TEST(MaskObsceneWords, SampleBasesAsTheRowByRowFilterMasksThem) {
   const std::vector<std::string> items =
       reference::SampleBaseItems(PESTREL_BINARY_DIR "/data/bases");
