@@ -1,7 +1,7 @@
-// Pages: the renderer with the filter on, HTML to plain text and ReplaceAll, each at
-// 100 B, 10 KB and 1 MB of text. Linear cost shows as the same time per byte at every
-// size (the "per_byte" counter). The baseline of each case is one copy of the text plus one
-// pass that reads every character: the least any transformation of the text costs.
+// Pages: the renderer with the filter on, the filter and its folding alone, HTML to plain
+// text and ReplaceAll, each at 100 B, 10 KB and 1 MB of text. Linear cost shows as the same time
+// per byte at every size (the "per_byte" counter). The baseline of each case is one copy of the
+// text plus one pass that reads every character: the least any transformation of the text costs.
 //
 // The renderer's own work ends when it begins handing the page to the control; the control
 // is then given its fixed 1 ms pauses between the steps of a page load. The time reported
@@ -14,6 +14,7 @@
 
 #include "bases/cp1251.h"
 #include "render/html_text.h"
+#include "render/obscene.h"
 #include "render/render.h"
 #include "support.h"
 #include "viewer/state.h"
@@ -99,6 +100,30 @@ void BM_RenderTextFiltered(benchmark::State& state) {
   state.counters["with_pauses_us"] = whole_seconds / static_cast<double>(state.iterations()) * 1e6;
 }
 
+// The filter alone, and its folding alone: neither may be what makes the renderer slow.
+void BM_MaskObsceneWords(benchmark::State& state) {
+  const auto chars = static_cast<size_t>(state.range(0));
+  const std::u16string text = PlainText(chars);
+  RunPaired(
+      state,
+      [&] {
+        std::u16string copy(text);
+        MaskObsceneWords(copy);
+        benchmark::DoNotOptimize(copy.data());
+      },
+      [&] { CountChars(text, u'|'); });
+  ReportPerByte(state, chars);
+}
+
+void BM_FoldForMatching(benchmark::State& state) {
+  const auto chars = static_cast<size_t>(state.range(0));
+  const std::u16string text = PlainText(chars);
+  RunPaired(
+      state, [&] { benchmark::DoNotOptimize(FoldForMatching(text)); },
+      [&] { CountChars(text, u'|'); });
+  ReportPerByte(state, chars);
+}
+
 void BM_HtmlToText(benchmark::State& state) {
   const auto chars = static_cast<size_t>(state.range(0));
   const std::u16string page = HtmlPage(chars);
@@ -154,6 +179,18 @@ BENCHMARK(BM_RenderTextFiltered)
 BENCHMARK(BM_RenderTextFiltered)
     ->Arg(1024 * 1024)
     ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MaskObsceneWords)
+    ->Arg(100)
+    ->Arg(10 * 1024)
+    ->Arg(1024 * 1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FoldForMatching)
+    ->Arg(100)
+    ->Arg(10 * 1024)
+    ->Arg(1024 * 1024)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HtmlToText)
