@@ -181,36 +181,16 @@ BENCHMARK(BM_RenderTextFiltered)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MaskObsceneWords)
-    ->Arg(100)
-    ->Arg(10 * 1024)
-    ->Arg(1024 * 1024)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FoldForMatching)
-    ->Arg(100)
-    ->Arg(10 * 1024)
-    ->Arg(1024 * 1024)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HtmlToText)
-    ->Arg(100)
-    ->Arg(10 * 1024)
-    ->Arg(1024 * 1024)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReplaceAllLineBreaks)
-    ->Arg(100)
-    ->Arg(10 * 1024)
-    ->Arg(1024 * 1024)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReplaceAllRescanning)
-    ->Arg(100)
-    ->Arg(10 * 1024)
-    ->Arg(1024 * 1024)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+// The three text sizes, timed by the operation itself.
+void TextSizes(benchmark::internal::Benchmark* bench) {
+  bench->Arg(100)->Arg(10 * 1024)->Arg(1024 * 1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_MaskObsceneWords)->Apply(TextSizes);
+BENCHMARK(BM_FoldForMatching)->Apply(TextSizes);
+BENCHMARK(BM_HtmlToText)->Apply(TextSizes);
+BENCHMARK(BM_ReplaceAllLineBreaks)->Apply(TextSizes);
+BENCHMARK(BM_ReplaceAllRescanning)->Apply(TextSizes);
 
 }  // namespace
 }  // namespace pestrel::bench

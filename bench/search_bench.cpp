@@ -98,17 +98,18 @@ void BM_SearchWildcardCommonLetters(benchmark::State& state) {
 
 // 20 000 items of 100 bytes, the same 2 MB as 2 000 items of 1 KB, and 20 MB as
 // 20 000 items of 1 KB: the time per byte stays the same when the search is linear.
-#define PESTREL_SEARCH_SIZES(bm) \
-  BENCHMARK(bm)                  \
-      ->Args({20000, 100})       \
-      ->Args({2000, 1000})       \
-      ->Args({20000, 1000})      \
-      ->UseManualTime()          \
-      ->Unit(benchmark::kMicrosecond)
-PESTREL_SEARCH_SIZES(BM_SearchPlain);
-PESTREL_SEARCH_SIZES(BM_SearchWildcard);
-PESTREL_SEARCH_SIZES(BM_SearchPlainCommonLetters);
-PESTREL_SEARCH_SIZES(BM_SearchWildcardCommonLetters);
+void ItemSizes(benchmark::internal::Benchmark* bench) {
+  bench->Args({20000, 100})
+      ->Args({2000, 1000})
+      ->Args({20000, 1000})
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_SearchPlain)->Apply(ItemSizes);
+BENCHMARK(BM_SearchWildcard)->Apply(ItemSizes);
+BENCHMARK(BM_SearchPlainCommonLetters)->Apply(ItemSizes);
+BENCHMARK(BM_SearchWildcardCommonLetters)->Apply(ItemSizes);
 
 // The mask that makes a naive backtracking matcher try every way of placing its eight
 // stars: polynomial of high degree in the item length. Items of only "a" never match it.
