@@ -100,28 +100,28 @@ void BM_RenderTextFiltered(benchmark::State& state) {
   state.counters["with_pauses_us"] = whole_seconds / static_cast<double>(state.iterations()) * 1e6;
 }
 
-// The filter alone, and its folding alone: neither may be what makes the renderer slow.
-void BM_MaskObsceneWords(benchmark::State& state) {
+// Times `operation` on plain text of the benchmark's size, against the copy and one pass.
+template <class TOperation>
+void RunOnPlainText(benchmark::State& state, TOperation&& operation) {
   const auto chars = static_cast<size_t>(state.range(0));
   const std::u16string text = PlainText(chars);
   RunPaired(
-      state,
-      [&] {
-        std::u16string copy(text);
-        MaskObsceneWords(copy);
-        benchmark::DoNotOptimize(copy.data());
-      },
-      [&] { CountChars(text, u'|'); });
+      state, [&] { operation(text); }, [&] { CountChars(text, u'|'); });
   ReportPerByte(state, chars);
 }
 
+// The filter alone, and its folding alone: neither may be what makes the renderer slow.
+void BM_MaskObsceneWords(benchmark::State& state) {
+  RunOnPlainText(state, [](const std::u16string& text) {
+    std::u16string copy(text);
+    MaskObsceneWords(copy);
+    benchmark::DoNotOptimize(copy.data());
+  });
+}
+
 void BM_FoldForMatching(benchmark::State& state) {
-  const auto chars = static_cast<size_t>(state.range(0));
-  const std::u16string text = PlainText(chars);
-  RunPaired(
-      state, [&] { benchmark::DoNotOptimize(FoldForMatching(text)); },
-      [&] { CountChars(text, u'|'); });
-  ReportPerByte(state, chars);
+  RunOnPlainText(
+      state, [](const std::u16string& text) { benchmark::DoNotOptimize(FoldForMatching(text)); });
 }
 
 void BM_HtmlToText(benchmark::State& state) {
@@ -134,17 +134,11 @@ void BM_HtmlToText(benchmark::State& state) {
 
 // "|" to "<br>": a pair that one left-to-right pass replaces exactly.
 void BM_ReplaceAllLineBreaks(benchmark::State& state) {
-  const auto chars = static_cast<size_t>(state.range(0));
-  const std::u16string text = PlainText(chars);
-  RunPaired(
-      state,
-      [&] {
-        std::u16string copy(text);
-        ReplaceAll(copy, u"|", u"<br>");
-        benchmark::DoNotOptimize(copy.data());
-      },
-      [&] { CountChars(text, u'|'); });
-  ReportPerByte(state, chars);
+  RunOnPlainText(state, [](const std::u16string& text) {
+    std::u16string copy(text);
+    ReplaceAll(copy, u"|", u"<br>");
+    benchmark::DoNotOptimize(copy.data());
+  });
 }
 
 // "&amp;" to "&": a replacement can complete a new occurrence ("&amp;amp;"), so this pair

@@ -76,28 +76,29 @@ const std::array<TObsceneRow, 61> ObsceneWordTable = {{
 
 namespace {
 
-// Folding of the ASCII characters; the rest is done by arithmetic (small Cyrillic letters and
-// small "ё") or left unchanged.
-constexpr std::array<char16_t, 128> kAsciiFold = [] {
-  std::array<char16_t, 128> table{};
-  for (char16_t c = 0; c < 128; ++c) {
+// Folding, as a table of every character below U+0460 (ASCII and the Cyrillic letters);
+// every character above folds to itself.
+constexpr size_t kFoldedBelow = 0x0460;
+constexpr std::array<char16_t, kFoldedBelow> kFoldTable = [] {
+  std::array<char16_t, kFoldedBelow> table{};
+  for (size_t i = 0; i < table.size(); ++i) {
+    const auto c = static_cast<char16_t>(i);
     if (c == 10 || c == 13 || (c >= 33 && c <= 64) || (c >= 91 && c <= 96) ||
         (c >= 123 && c <= 126)) {
-      table[c] = u' ';
-    } else if (c >= u'a' && c <= u'z') {
-      table[c] = static_cast<char16_t>(c - 32);
+      table[i] = u' ';
+    } else if ((c >= u'a' && c <= u'z') || (c >= 0x0430 && c <= 0x044F)) {
+      table[i] = static_cast<char16_t>(c - 32);
+    } else if (c == 0x0451) {
+      table[i] = 0x0401;
     } else {
-      table[c] = c;
+      table[i] = c;
     }
   }
   return table;
 }();
 
 char16_t FoldChar(char16_t c) {
-  if (c < 128) return kAsciiFold[c];
-  if (c >= 0x0430 && c <= 0x044F) return static_cast<char16_t>(c - 32);
-  if (c == 0x0451) return 0x0401;
-  return c;
+  return c < kFoldedBelow ? kFoldTable[c] : c;
 }
 
 // All rows at once: an automaton over the folded text that reports, at every character, each
@@ -165,9 +166,9 @@ class TObsceneAutomaton {
     }
   }
 
-  // The symbol of every character below U+0460, which covers ASCII and the Cyrillic letters;
-  // every character above folds to itself and is no letter of a raw form.
-  std::array<uint8_t, 0x460> symbol_{};
+  // The symbol of every character below U+0460; every character above folds to itself and
+  // is no letter of a raw form.
+  std::array<uint8_t, kFoldedBelow> symbol_{};
   // State x symbol slot: the next state. States that report rows are numbered last, from
   // `first_reporting_` on.
   std::vector<uint8_t> next_;
