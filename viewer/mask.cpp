@@ -101,7 +101,9 @@ TMaskSegment::TMaskSegment(std::string_view bytes, const TByteFold& fold, bool q
     any[literal.Offset / 64] &= ~(uint64_t{1} << (literal.Offset % 64));
   }
   byte_masks_.resize(256 * words_);
-  for (size_t b = 0; b < 256; ++b) std::copy(any.begin(), any.end(), &byte_masks_[b * words_]);
+  for (size_t b = 0; b < 256; ++b) {
+    std::copy(any.begin(), any.end(), byte_masks_.begin() + static_cast<ptrdiff_t>(b * words_));
+  }
   for (const TLiteral& literal : literals_) {
     for (char b : class_of(literal.Folded)) {
       byte_masks_[static_cast<unsigned char>(b) * words_ + literal.Offset / 64] |=
