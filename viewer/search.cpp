@@ -61,12 +61,13 @@ TSearchMatcher::TSearchMatcher(std::string_view pattern, const TByteFold& fold) 
   // An empty pattern finds nothing (rather than everything).
   if (pattern.empty() || pattern.find('\0') != std::string_view::npos) return;
   if (pattern.find('*') == std::string_view::npos) {
-    // A plain pattern is looked for in the folded item, byte for byte; a pattern byte that is
-    // not itself a folded byte (a small letter, when the fold upper-cases) occurs in no folded
-    // item. "?" is a byte like any other here.
+    // A plain pattern is looked for in the upper-cased item; a pattern byte that upper-casing
+    // changes (a small letter) occurs in no upper-cased item, whatever the fold adds to the
+    // comparison. "?" is a byte like any other here.
+    const unsigned char* upper = UpperByteTable();
     for (char byte : pattern) {
       const auto b = static_cast<unsigned char>(byte);
-      if (fold[b] != b) return;
+      if (upper[b] != b) return;
     }
     how_.emplace<TMaskSegment>(pattern, fold, /*question_is_wildcard=*/false);
   } else {

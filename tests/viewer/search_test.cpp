@@ -325,6 +325,59 @@ TEST(ViewerMaskSegmentTest, HandsOverToBitParallelMatchingWithoutSkippingAPlace)
   }
 }
 
+// The matchers compare through whatever fold table they are given: a table that also makes
+// "ё" and "е" equal (four bytes to one), or one that makes ten Latin letters equal (more bytes
+// than the scan compares at once), changes which bytes match and nothing else.
+TEST(ViewerSearchFoldTest, AnotherTableChangesOnlyWhichBytesAreEqual) {
+  TByteFold yo_as_ye = SearchCaseFold();
+  yo_as_ye[static_cast<unsigned char>(Cp(u"ё")[0])] = static_cast<unsigned char>(Cp(u"Е")[0]);
+  yo_as_ye[static_cast<unsigned char>(Cp(u"Ё")[0])] = static_cast<unsigned char>(Cp(u"Е")[0]);
+  TByteFold latin_ab = SearchCaseFold();
+  for (const char c : std::string("aAbBcCdDeE")) latin_ab[static_cast<unsigned char>(c)] = 'A';
+
+  // The whole text against the whole mask by dynamic programming, through the table.
+  const auto rule = [](std::string_view text, std::string_view mask, const TByteFold& fold) {
+    std::vector<char> can(mask.size() + 1, 0), next(mask.size() + 1, 0);
+    can[0] = 1;
+    for (size_t j = 1; j <= mask.size(); ++j) can[j] = can[j - 1] && mask[j - 1] == '*';
+    for (const char t : text) {
+      next[0] = 0;
+      for (size_t j = 1; j <= mask.size(); ++j) {
+        const char m = mask[j - 1];
+        next[j] = m == '*' ? (next[j - 1] || can[j])
+                           : can[j - 1] && (m == '?' || fold[static_cast<unsigned char>(m)] ==
+                                                            fold[static_cast<unsigned char>(t)]);
+      }
+      can.swap(next);
+    }
+    return can[mask.size()] != 0;
+  };
+
+  EXPECT_TRUE(MatchesMask(Cp(u"ёлка"), Cp(u"*ЕЛК?"), yo_as_ye));
+  EXPECT_FALSE(MatchesMask(Cp(u"ёлка"), Cp(u"*ЕЛК?")));
+  EXPECT_TRUE(TSearchMatcher(MakeSearchPattern(u"ёлка"), yo_as_ye).Matches(Cp(u"елка в лесу")));
+  EXPECT_FALSE(TSearchMatcher(MakeSearchPattern(u"ёлка")).Matches(Cp(u"елка в лесу")));
+
+  TRandomTexts random(2024);
+  for (const TByteFold* fold : {&yo_as_ye, &latin_ab}) {
+    int matches = 0;
+    for (int round = 0; round < 5000; ++round) {
+      const std::string text = random.Text();
+      const std::string mask = random.Mask(text);
+      const bool expected = rule(text, mask, *fold);
+      matches += expected ? 1 : 0;
+      ASSERT_EQ(MatchesMask(text, mask, *fold), expected)
+          << "text \"" << Cp1251ToUtf8(text) << "\" mask \"" << Cp1251ToUtf8(mask) << "\"";
+      // As a typed plain word: found where its folded bytes stand in the folded text.
+      const std::string word = UpperCase8(mask);
+      if (word.empty() || word.find_first_of("*?") != std::string::npos) continue;
+      ASSERT_EQ(TSearchMatcher(word, *fold).Matches(text), rule(text, "*" + word + "*", *fold))
+          << "text \"" << Cp1251ToUtf8(text) << "\" word \"" << Cp1251ToUtf8(word) << "\"";
+    }
+    EXPECT_GT(matches, 500);
+  }
+}
+
 TEST(ViewerMatchesMaskLongInputTest, LongTextsAndLongMasksGiveTheRightAnswer) {
   const std::string many_a(10000, 'a');
   const std::string mask = "*a*a*a*a*a*a*a*a*b";
