@@ -1,7 +1,7 @@
-// Pages: the renderer with the filter on, HTML to plain text and ReplaceAll, each at
-// 100 B, 10 KB and 1 MB of text. Linear cost shows as the same time per byte at every
-// size (the "per_byte" counter). The baseline of each case is one copy of the text plus one
-// pass that reads every character: the least any transformation of the text costs.
+// Pages: the renderer with the filter on, the filter and its folding alone, HTML to plain
+// text and ReplaceAll, each at 100 B, 10 KB and 1 MB of text. Linear cost shows as the same time
+// per byte at every size (the "per_byte" counter). The baseline of each case is one copy of the
+// text plus one pass that reads every character: the least any transformation of the text costs.
 //
 // The renderer's own work ends when it begins handing the page to the control; the control
 // is then given its fixed 1 ms pauses between the steps of a page load. The time reported
@@ -14,6 +14,7 @@
 
 #include "bases/cp1251.h"
 #include "render/html_text.h"
+#include "render/obscene.h"
 #include "render/render.h"
 #include "support.h"
 #include "viewer/state.h"
@@ -99,6 +100,30 @@ void BM_RenderTextFiltered(benchmark::State& state) {
   state.counters["with_pauses_us"] = whole_seconds / static_cast<double>(state.iterations()) * 1e6;
 }
 
+// Times `operation` on plain text of the benchmark's size, against the copy and one pass.
+template <class TOperation>
+void RunOnPlainText(benchmark::State& state, TOperation&& operation) {
+  const auto chars = static_cast<size_t>(state.range(0));
+  const std::u16string text = PlainText(chars);
+  RunPaired(
+      state, [&] { operation(text); }, [&] { CountChars(text, u'|'); });
+  ReportPerByte(state, chars);
+}
+
+// The filter alone, and its folding alone: neither may be what makes the renderer slow.
+void BM_MaskObsceneWords(benchmark::State& state) {
+  RunOnPlainText(state, [](const std::u16string& text) {
+    std::u16string copy(text);
+    MaskObsceneWords(copy);
+    benchmark::DoNotOptimize(copy.data());
+  });
+}
+
+void BM_FoldForMatching(benchmark::State& state) {
+  RunOnPlainText(
+      state, [](const std::u16string& text) { benchmark::DoNotOptimize(FoldForMatching(text)); });
+}
+
 void BM_HtmlToText(benchmark::State& state) {
   const auto chars = static_cast<size_t>(state.range(0));
   const std::u16string page = HtmlPage(chars);
@@ -109,17 +134,11 @@ void BM_HtmlToText(benchmark::State& state) {
 
 // "|" to "<br>": a pair that one left-to-right pass replaces exactly.
 void BM_ReplaceAllLineBreaks(benchmark::State& state) {
-  const auto chars = static_cast<size_t>(state.range(0));
-  const std::u16string text = PlainText(chars);
-  RunPaired(
-      state,
-      [&] {
-        std::u16string copy(text);
-        ReplaceAll(copy, u"|", u"<br>");
-        benchmark::DoNotOptimize(copy.data());
-      },
-      [&] { CountChars(text, u'|'); });
-  ReportPerByte(state, chars);
+  RunOnPlainText(state, [](const std::u16string& text) {
+    std::u16string copy(text);
+    ReplaceAll(copy, u"|", u"<br>");
+    benchmark::DoNotOptimize(copy.data());
+  });
 }
 
 // "&amp;" to "&": a replacement can complete a new occurrence ("&amp;amp;"), so this pair
@@ -156,24 +175,16 @@ BENCHMARK(BM_RenderTextFiltered)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HtmlToText)
-    ->Arg(100)
-    ->Arg(10 * 1024)
-    ->Arg(1024 * 1024)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReplaceAllLineBreaks)
-    ->Arg(100)
-    ->Arg(10 * 1024)
-    ->Arg(1024 * 1024)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReplaceAllRescanning)
-    ->Arg(100)
-    ->Arg(10 * 1024)
-    ->Arg(1024 * 1024)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+// The three text sizes, timed by the operation itself.
+void TextSizes(benchmark::internal::Benchmark* bench) {
+  bench->Arg(100)->Arg(10 * 1024)->Arg(1024 * 1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_MaskObsceneWords)->Apply(TextSizes);
+BENCHMARK(BM_FoldForMatching)->Apply(TextSizes);
+BENCHMARK(BM_HtmlToText)->Apply(TextSizes);
+BENCHMARK(BM_ReplaceAllLineBreaks)->Apply(TextSizes);
+BENCHMARK(BM_ReplaceAllRescanning)->Apply(TextSizes);
 
 }  // namespace
 }  // namespace pestrel::bench

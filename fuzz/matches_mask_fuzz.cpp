@@ -1,8 +1,9 @@
-// MatchesMask with text and mask from the input, against a dynamic-programming reference
-// of the rule ("*" any run, "?" one character, others themselves, ignoring case, the
-// whole text against the whole mask); then FindMatch over the input's lines against the
-// same reference. Input: one byte giving the mask's length (modulo 64), the mask, the
-// text; both decoded from cp1251.
+// MatchesMask on the cp1251 bytes of text and mask from the input, against a
+// dynamic-programming reference of the rule on their 16-bit forms ("*" any run, "?" one
+// character, others themselves, ignoring case, the whole text against the whole mask) and
+// against the first, 16-bit matcher; then FindMatch over the input's lines against the same
+// two. Input: one byte giving the mask's length (up to 255, so that a piece between stars can
+// run over several 64-bit words), the mask, the text.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "bases/cp1251.h"
 #include "bases/record.h"
 #include "fuzz_util.h"
+#include "tests/reference/search_reference.h"
 #include "viewer/search.h"
 
 namespace pestrel::fuzz {
@@ -54,19 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pestrel;
   using namespace pestrel::fuzz;
   if (size < 1 || size > 4097) return 0;
-  const size_t mask_size = std::min<size_t>(data[0] % 64, size - 1);
+  const size_t mask_size = std::min<size_t>(data[0], size - 1);
   const std::string_view mask8(reinterpret_cast<const char*>(data + 1), mask_size);
   const std::string_view text8(reinterpret_cast<const char*>(data + 1 + mask_size),
                                size - 1 - mask_size);
   const std::u16string mask = DecodeCp1251(mask8);
   const std::u16string text = DecodeCp1251(text8);
-  Check(MatchesMask(text, mask) == ReferenceMatch(text, mask),
-        "MatchesMask differs from the wildcard rule");
+  const bool expected = ReferenceMatch(text, mask);
+  Check(MatchesMask(text8, mask8) == expected, "MatchesMask differs from the wildcard rule");
+  Check(reference::MatchesMask(text, mask) == expected,
+        "the first matcher differs from the wildcard rule");
 
   // The typed word is the mask; the items are the text's lines.
   const std::vector<std::string> items = SplitLines(text8);
   const std::string pattern = MakeSearchPattern(mask);
-  Check(FindMatch(TItemList::FromTexts(items), pattern, 0) == ReferenceFind(items, pattern),
-        "FindMatch differs from the rule");
+  const TItemList item_list = TItemList::FromTexts(items);
+  const int32_t found = FindMatch(item_list, pattern, 0);
+  Check(found == ReferenceFind(items, pattern), "FindMatch differs from the rule");
+  Check(found == reference::FindMatch(items, pattern, 0),
+        "FindMatch differs from the first search");
   return 0;
 }

@@ -1,13 +1,15 @@
 // MaskObsceneWords against a reference that follows the rule word for word: for each row
 // in order, find the leftmost occurrence of its folded raw form in the folded copy,
-// searching from the first character every time, mask it, repeat. The filter itself skips
-// the rescans; this keeps it honest. The first byte picks how the rest becomes 16-bit text:
-// decoded from cp1251 (so that seeds can be Russian words) or taken as UTF-16 code units.
+// searching from the first character every time, mask it, repeat; and against the first,
+// row-by-row filter. The filter itself scans once for all rows; this keeps it honest. The first
+// byte picks how the rest becomes 16-bit text: decoded from cp1251 (so that seeds can be Russian
+// words) or taken as UTF-16 code units.
 #include <string>
 #include <string_view>
 
 #include "fuzz_util.h"
 #include "render/obscene.h"
+#include "tests/reference/obscene_reference.h"
 
 namespace pestrel::fuzz {
 namespace {
@@ -48,5 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string expected = original;
   ReferenceMask(expected);
   Check(masked == expected, "the filter differs from the rule's rescanning");
+  std::u16string row_by_row = original;
+  reference::MaskObsceneWords(row_by_row);
+  Check(masked == row_by_row, "the filter differs from the row-by-row filter");
   return 0;
 }

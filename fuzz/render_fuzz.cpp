@@ -13,6 +13,7 @@
 #include "platform/html_viewer.h"
 #include "render/obscene.h"
 #include "render/render.h"
+#include "tests/reference/render_reference.h"
 #include "viewer/state.h"
 
 // Every page load gives the control three 1 ms pauses, which would hold this target to a few
@@ -99,6 +100,8 @@ void CheckRender(uint8_t mode, const std::u16string& text) {
     Check(page.LastPage == expected_text, "RenderHtml changed the markup");
     return;
   }
+  Check(page.LastPage == reference::PlainPageContent(text, settings.AntiMat == 1, page.HeaderMode),
+        "RenderText's content differs from the step-by-step escaping");
   // Whatever the text held, only the renderer's own markup is left in a plain page.
   std::u16string content = page.LastPage;
   if (page.HeaderMode && content.starts_with(u"<h3 align=center>")) {

@@ -1,6 +1,9 @@
 #include "render/obscene.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 namespace pestrel {
 
@@ -71,56 +74,281 @@ const std::array<TObsceneRow, 61> ObsceneWordTable = {{
 }};
 // clang-format on
 
-std::u16string FoldForMatching(std::u16string_view text) {
-  std::u16string folded(text);
-  for (char16_t& c : folded) {
+namespace {
+
+// Folding, as a table of every character below U+0460 (ASCII and the Cyrillic letters);
+// every character above folds to itself.
+constexpr size_t kFoldedBelow = 0x0460;
+constexpr std::array<char16_t, kFoldedBelow> kFoldTable = [] {
+  std::array<char16_t, kFoldedBelow> table{};
+  for (size_t i = 0; i < table.size(); ++i) {
+    const auto c = static_cast<char16_t>(i);
     if (c == 10 || c == 13 || (c >= 33 && c <= 64) || (c >= 91 && c <= 96) ||
         (c >= 123 && c <= 126)) {
-      c = u' ';
+      table[i] = u' ';
     } else if ((c >= u'a' && c <= u'z') || (c >= 0x0430 && c <= 0x044F)) {
-      c = static_cast<char16_t>(c - 32);
+      table[i] = static_cast<char16_t>(c - 32);
     } else if (c == 0x0451) {
-      c = 0x0401;
+      table[i] = 0x0401;
+    } else {
+      table[i] = c;
     }
   }
+  return table;
+}();
+
+char16_t FoldChar(char16_t c) {
+  return c < kFoldedBelow ? kFoldTable[c] : c;
+}
+
+// All rows at once: an automaton over the folded text that reports, at every character, each
+// row whose folded raw form ends there (Aho-Corasick, with its transitions laid out as a full
+// table). Characters are first sorted into a few symbols: the blank, each letter that some
+// raw form uses, and everything else, which no raw form holds. The table is kept small (a
+// byte per transition, 32 symbols a state: about 6 KB), since a page is often rendered with
+// the table out of the cache.
+class TObsceneAutomaton {
+ public:
+  TObsceneAutomaton();
+
+  struct TOccurrence {
+    uint32_t Row;
+    size_t Start;
+  };
+
+  // Appends every occurrence of every row in the folded text to `found`, in the order of
+  // their ends.
+  void Scan(std::u16string_view text, std::vector<TOccurrence>& found) const {
+    // Each step waits for the one before (the next state is read from the table), so a long
+    // text is read as two halves stepped side by side. The second half's automaton starts
+    // a key's length before its half: the state it then reaches is the longest suffix of the
+    // text read so far that begins a key, which is never longer than a key.
+    const size_t size = text.size();
+    if (size < 2 * kLongestKey + 256) {
+      size_t state = 0;
+      for (size_t i = 0; i < size; ++i) {
+        state = Step(state, text[i]);
+        if (state >= first_reporting_) Report(state, i, found);
+      }
+      return;
+    }
+    const size_t half = size / 2;
+    size_t second = 0;
+    for (size_t i = half - kLongestKey; i < half; ++i) second = Step(second, text[i]);
+    std::vector<TOccurrence> found_second;
+    size_t first = 0;
+    for (size_t i = 0; i < half; ++i) {
+      first = Step(first, text[i]);
+      second = Step(second, text[half + i]);
+      if (first >= first_reporting_) Report(first, i, found);
+      if (second >= first_reporting_) Report(second, half + i, found_second);
+    }
+    for (size_t i = 2 * half; i < size; ++i) {
+      second = Step(second, text[i]);
+      if (second >= first_reporting_) Report(second, i, found_second);
+    }
+    found.insert(found.end(), found_second.begin(), found_second.end());
+  }
+
+ private:
+  static constexpr size_t kSymbolSlots = 32;
+  static constexpr size_t kLongestKey = 7;
+
+  size_t Step(size_t state, char16_t c) const {
+    const size_t symbol = c < symbol_.size() ? symbol_[c] : 0;
+    return next_[state * kSymbolSlots + symbol];
+  }
+
+  void Report(size_t state, size_t end, std::vector<TOccurrence>& found) const {
+    for (uint32_t k = output_start_[state]; k < output_start_[state + 1]; ++k) {
+      const uint8_t row = outputs_[k];
+      found.push_back({row, end + 1 - key_size_[row]});
+    }
+  }
+
+  // The symbol of every character below U+0460; every character above folds to itself and
+  // is no letter of a raw form.
+  std::array<uint8_t, kFoldedBelow> symbol_{};
+  // State x symbol slot: the next state. States that report rows are numbered last, from
+  // `first_reporting_` on.
+  std::vector<uint8_t> next_;
+  size_t first_reporting_ = 0;
+  std::vector<uint32_t> output_start_;
+  std::vector<uint8_t> outputs_;  // row numbers (0-based)
+  std::array<size_t, ObsceneWordTable.size()> key_size_{};
+};
+
+TObsceneAutomaton::TObsceneAutomaton() {
+  // Symbols: 0 anything else, then one per distinct folded character of the raw forms.
+  std::vector<std::u16string> keys;
+  std::u16string alphabet;
+  for (const TObsceneRow& row : ObsceneWordTable) {
+    keys.push_back(FoldForMatching(row.Raw));
+    for (char16_t c : keys.back()) {
+      if (alphabet.find(c) == std::u16string::npos) alphabet.push_back(c);
+    }
+  }
+  const auto symbol_of_folded = [&](char16_t folded) {
+    const size_t at = alphabet.find(folded);
+    return static_cast<uint8_t>(at == std::u16string::npos ? 0 : at + 1);
+  };
+  for (size_t c = 0; c < symbol_.size(); ++c) {
+    symbol_[c] = symbol_of_folded(FoldChar(static_cast<char16_t>(c)));
+  }
+
+  // The trie of the keys; -1 for a missing child.
+  std::vector<std::array<int32_t, kSymbolSlots>> child(1);
+  child[0].fill(-1);
+  std::vector<std::vector<uint8_t>> own_rows(1);
+  for (size_t row = 0; row < keys.size(); ++row) {
+    key_size_[row] = keys[row].size();
+    size_t node = 0;
+    for (char16_t c : keys[row]) {
+      const uint8_t symbol = symbol_of_folded(c);
+      if (child[node][symbol] < 0) {
+        child[node][symbol] = static_cast<int32_t>(child.size());
+        child.emplace_back().fill(-1);
+        own_rows.emplace_back();
+      }
+      node = static_cast<size_t>(child[node][symbol]);
+    }
+    own_rows[node].push_back(static_cast<uint8_t>(row));
+  }
+
+  // Breadth first: each node's failure link is the longest proper suffix of its path that
+  // is a trie node, and the rows it reports are its own and its failure link's. `goes` is
+  // the full transition table in trie numbering (a failure link's row is complete before
+  // its children are reached).
+  const size_t states = child.size();
+  // The table of rows is fixed; it gives 197 states over 29 characters, keys of 3 to 7.
+  if (states > 256 || alphabet.size() + 1 > kSymbolSlots) std::abort();
+  for (const std::u16string& key : keys) {
+    if (key.size() > kLongestKey) std::abort();
+  }
+  std::vector<size_t> fail(states, 0);
+  std::vector<std::vector<uint8_t>> reports(states);
+  std::vector<size_t> goes(states * kSymbolSlots, 0);
+  std::vector<size_t> queue = {0};
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const size_t node = queue[head];
+    reports[node] = own_rows[node];
+    if (node != 0) {
+      const std::vector<uint8_t>& inherited = reports[fail[node]];
+      reports[node].insert(reports[node].end(), inherited.begin(), inherited.end());
+    }
+    for (size_t symbol = 0; symbol < kSymbolSlots; ++symbol) {
+      const int32_t to = child[node][symbol];
+      const size_t fallback = node == 0 ? 0 : goes[fail[node] * kSymbolSlots + symbol];
+      if (to < 0) {
+        goes[node * kSymbolSlots + symbol] = fallback;
+      } else {
+        goes[node * kSymbolSlots + symbol] = static_cast<size_t>(to);
+        fail[static_cast<size_t>(to)] = fallback;
+        queue.push_back(static_cast<size_t>(to));
+      }
+    }
+  }
+
+  // Renumber: the states that report nothing first (the root stays 0), then the others.
+  std::vector<size_t> number(states);
+  size_t next_number = 0;
+  for (size_t pass = 0; pass < 2; ++pass) {
+    if (pass == 1) first_reporting_ = next_number;
+    for (size_t node = 0; node < states; ++node) {
+      if (reports[node].empty() == (pass == 0)) number[node] = next_number++;
+    }
+  }
+  next_.assign(states * kSymbolSlots, 0);
+  std::vector<const std::vector<uint8_t>*> by_number(states);
+  for (size_t node = 0; node < states; ++node) {
+    by_number[number[node]] = &reports[node];
+    for (size_t symbol = 0; symbol < kSymbolSlots; ++symbol) {
+      next_[number[node] * kSymbolSlots + symbol] =
+          static_cast<uint8_t>(number[goes[node * kSymbolSlots + symbol]]);
+    }
+  }
+  output_start_.push_back(0);
+  for (const std::vector<uint8_t>* rows : by_number) {
+    outputs_.insert(outputs_.end(), rows->begin(), rows->end());
+    output_start_.push_back(static_cast<uint32_t>(outputs_.size()));
+  }
+}
+
+const TObsceneAutomaton& Automaton() {
+  static const TObsceneAutomaton automaton;
+  return automaton;
+}
+
+// Where each row puts its asterisk, and which places of its raw form hold letters (bit i for
+// place i).
+struct TRowPlan {
+  size_t Star = 0;
+  uint32_t Letters = 0;
+};
+
+const std::array<TRowPlan, ObsceneWordTable.size()>& RowPlans() {
+  static const std::array<TRowPlan, ObsceneWordTable.size()> plans = [] {
+    std::array<TRowPlan, ObsceneWordTable.size()> out{};
+    for (size_t r = 0; r < ObsceneWordTable.size(); ++r) {
+      const TObsceneRow& row = ObsceneWordTable[r];
+      for (size_t i = 0; i < row.Raw.size(); ++i) {
+        if (row.Masked[i] == u'*') out[r].Star = i;
+        if (row.Raw[i] != u' ') out[r].Letters |= 1u << i;
+      }
+    }
+    return out;
+  }();
+  return plans;
+}
+
+}  // namespace
+
+std::u16string FoldForMatching(std::u16string_view text) {
+  std::u16string folded(text.size(), u'\0');
+  for (size_t i = 0; i < text.size(); ++i) folded[i] = FoldChar(text[i]);
   return folded;
 }
 
-// The rule is "mask the leftmost occurrence, then search again from the first character".
-// Searching on from one past the start of the occurrence just masked gives the same
-// sequence of finds, because nothing at or before that start can match afterwards:
-// - Masking writes "*" into the folded copy, and no folded raw form contains "*" (raw forms
-//   are small Cyrillic letters and blanks; they fold to capitals and blanks). So an
-//   occurrence in the changed copy covers no changed position and was there unchanged
-//   before the masking.
-// - Before the masking no occurrence started left of the one just found (it was the
-//   leftmost from where the search began, and by the same argument none started before
-//   that point either), so none starts there afterwards.
-// - The occurrence just found now holds a "*" inside its span (every row masks one letter
-//   within the raw form's length), so it cannot match again at the same start.
-// Each find is therefore the next occurrence to the right, and one row costs a single
-// left-to-right scan instead of a scan per masked word.
-void MaskWordPair(std::u16string& text, std::u16string& folded, const TObsceneRow& row) {
-  const std::u16string key = FoldForMatching(row.Raw);
-  if (key.empty() || folded.size() != text.size()) return;
-  // Characters of the masked form beyond the raw form's length are never consulted.
-  const size_t span = std::min(row.Raw.size(), row.Masked.size());
-  const std::u16string_view haystack(folded);
-  size_t found = haystack.find(key);
-  while (found != std::u16string_view::npos) {
-    for (size_t i = 0; i < span; ++i) {
-      if (row.Masked[i] == u'*') {
-        text[found + i] = u'*';
-        folded[found + i] = u'*';
+// The rows act one after another, each masking every occurrence of its raw form in the
+// folded copy as the earlier rows left it. That copy differs from the first folded copy only
+// where a letter became "*", and no raw form holds "*" (nor does masking ever write over a
+// place that a raw form needs as a blank: such a place holds a separator, not a letter). So
+// every occurrence a row finds was already an occurrence in the first folded copy, and an
+// occurrence of the first copy is still found exactly when none of its letters has been
+// masked. One scan for all rows at once therefore finds every candidate; applying them row
+// by row, each row's from left to right, and skipping those with a letter already masked,
+// gives the same asterisks as the rows' own scans. A masked letter shows as "*" in the text,
+// where a letter of an occurrence was a letter before (it folded to one).
+void MaskObsceneWords(std::u16string& text) {
+  using TOccurrence = TObsceneAutomaton::TOccurrence;
+  std::vector<TOccurrence> found;
+  Automaton().Scan(text, found);
+  if (found.empty()) return;
+  // Already in order of their starts within each row, which a stable sort by row keeps.
+  const auto by_row = [](const TOccurrence& a, const TOccurrence& b) { return a.Row < b.Row; };
+  if (found.size() <= 16) {
+    // A page holds a few such words at most; no buffer for these.
+    for (size_t i = 1; i < found.size(); ++i) {
+      const TOccurrence moving = found[i];
+      size_t j = i;
+      for (; j > 0 && by_row(moving, found[j - 1]); --j) found[j] = found[j - 1];
+      found[j] = moving;
+    }
+  } else {
+    std::stable_sort(found.begin(), found.end(), by_row);
+  }
+  const std::array<TRowPlan, ObsceneWordTable.size()>& plans = RowPlans();
+  for (const TOccurrence& occurrence : found) {
+    const TRowPlan& plan = plans[occurrence.Row];
+    bool blocked = false;
+    for (uint32_t letters = plan.Letters; letters != 0; letters &= letters - 1) {
+      if (text[occurrence.Start + static_cast<size_t>(__builtin_ctz(letters))] == u'*') {
+        blocked = true;
+        break;
       }
     }
-    found = haystack.find(key, found + 1);
+    if (!blocked) text[occurrence.Start + plan.Star] = u'*';
   }
-}
-
-void MaskObsceneWords(std::u16string& text) {
-  std::u16string folded = FoldForMatching(text);
-  for (const TObsceneRow& row : ObsceneWordTable) MaskWordPair(text, folded, row);
 }
 
 }  // namespace pestrel

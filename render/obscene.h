@@ -15,8 +15,7 @@ struct TObsceneRow {
 extern const std::array<TObsceneRow, 61> ObsceneWordTable;
 
 std::u16string FoldForMatching(std::u16string_view text);
-// One row over the text and its folded copy (changed together).
-void MaskWordPair(std::u16string& text, std::u16string& folded, const TObsceneRow& row);
+// Every row in table order over the text, in one scan of it.
 void MaskObsceneWords(std::u16string& text);
 
 }  // namespace pestrel

@@ -1,8 +1,14 @@
 #include "render/render.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "render/obscene.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pestrel {
 
@@ -77,7 +83,6 @@ void ReplaceAllOnePass(std::u16string& text, std::u16string_view pattern,
 void Show(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
           std::u16string content, bool html_frame) {
   if (content.empty()) content = page.LastPage;
-  page.LastPage = content;
 
   std::u16string framed;
   framed.reserve(content.size() + kNightOpen.size() + kClose.size() + 2 * kCrLf.size());
@@ -86,7 +91,105 @@ void Show(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
   framed.append(content);
   if (html_frame) framed.append(kCrLf);
   framed.append(kClose);
+  page.LastPage = std::move(content);
   ShowPage(html, framed);
+}
+
+// The characters that the escaping of a plain item replaces, and how many characters each
+// adds. Long items are scanned eight characters at a time.
+bool IsEscaped(char16_t c) {
+  return c == u'<' || c == u'>' || c == u'"' || c == u'|';
+}
+
+size_t Growth(char16_t c) {
+  return c == u'"' ? 5 : (IsEscaped(c) ? 3 : 0);
+}
+
+#if defined(__SSE2__)
+struct TEscapedBlock {
+  uint32_t ThreeMore;  // bit pairs of "<", ">" and "|", as _mm_movemask_epi8 gives them
+  uint32_t FiveMore;   // bit pairs of the double quote
+};
+
+TEscapedBlock FindEscaped(const char16_t* at) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i three = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, _mm_set1_epi16('<')),
+                                                  _mm_cmpeq_epi16(block, _mm_set1_epi16('>'))),
+                                     _mm_cmpeq_epi16(block, _mm_set1_epi16('|')));
+  const __m128i five = _mm_cmpeq_epi16(block, _mm_set1_epi16('"'));
+  return {static_cast<uint32_t>(_mm_movemask_epi8(three)),
+          static_cast<uint32_t>(_mm_movemask_epi8(five))};
+}
+#endif
+
+// The first escaped character at or after `from`, or the end of the text.
+size_t NextEscaped(std::u16string_view text, size_t from) {
+#if defined(__SSE2__)
+  for (; from + 8 <= text.size(); from += 8) {
+    const TEscapedBlock found = FindEscaped(text.data() + from);
+    const uint32_t bits = found.ThreeMore | found.FiveMore;
+    if (bits != 0) return from + static_cast<size_t>(__builtin_ctz(bits)) / 2;
+  }
+#endif
+  for (; from < text.size(); ++from) {
+    if (IsEscaped(text[from])) return from;
+  }
+  return text.size();
+}
+
+// How many characters the escaping adds to the text.
+size_t EscapeGrowth(std::u16string_view text) {
+  size_t growth = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= text.size(); i += 8) {
+    const TEscapedBlock found = FindEscaped(text.data() + i);
+    growth += 3 * static_cast<size_t>(__builtin_popcount(found.ThreeMore)) / 2 +
+              5 * static_cast<size_t>(__builtin_popcount(found.FiveMore)) / 2;
+  }
+#endif
+  for (; i < text.size(); ++i) growth += Growth(text[i]);
+  return growth;
+}
+
+// The escaping of a plain item: "<" by "&lt;", then ">" by "&gt;", then the double quote by
+// "&quot;", then "|" by "<br>", each a ReplaceAll of its own in that order, and the heading.
+// Done in one pass, character by character, with the same result: no replacement holds a
+// character that a later replacement looks for (the "<" and ">" of "<br>" come after their
+// own passes), and none holds the character it replaces. With the heading, the first "<br>"
+// becomes "</h3>" and "<h3 align=center>" goes in front; that "<br>" is the one made from the
+// first "|", since every "<" of the text itself has become "&lt;".
+std::u16string EscapePlainText(std::u16string_view text, bool heading) {
+  size_t size = text.size() + EscapeGrowth(text);
+  const size_t first_bar = text.find(u'|');
+  heading = heading && first_bar != std::u16string_view::npos;
+  if (heading) size += kHeadingOpen.size() + kHeadingClose.size() - kBreak.size();
+
+  std::u16string out;
+  out.reserve(size);
+  const auto put = [&out](std::u16string_view piece) { out.append(piece); };
+  if (heading) put(kHeadingOpen);
+  for (size_t i = 0; i < text.size();) {
+    // The run of characters kept as they are, then the escaped character after it.
+    const size_t end = NextEscaped(text, i);
+    put(text.substr(i, end - i));
+    if (end == text.size()) break;
+    switch (text[end]) {
+      case u'<':
+        put(u"&lt;");
+        break;
+      case u'>':
+        put(u"&gt;");
+        break;
+      case u'"':
+        put(u"&quot;");
+        break;
+      default:  // "|"
+        put(heading && end == first_bar ? kHeadingClose : kBreak);
+    }
+    i = end + 1;
+  }
+  return out;
 }
 
 }  // namespace
@@ -133,25 +236,17 @@ void ReplaceAll(std::u16string& text, std::u16string_view pattern,
   }
 }
 
+std::u16string PlainItemContent(std::u16string_view text, int32_t antimat, bool heading) {
+  if (antimat != 1) return EscapePlainText(text, heading);
+  std::u16string masked(text);
+  MaskObsceneWords(masked);
+  return EscapePlainText(masked, heading);
+}
+
 void RenderText(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
                 std::u16string_view text) {
-  std::u16string content(text);
-  if (settings.AntiMat == 1) MaskObsceneWords(content);
-
-  // "|" goes last so that the "<br>" it becomes stays markup.
-  ReplaceAll(content, u"<", u"&lt;");
-  ReplaceAll(content, u">", u"&gt;");
-  ReplaceAll(content, u"\"", u"&quot;");
-  ReplaceAll(content, u"|", kBreak);
-
-  if (page.HeaderMode) {
-    const size_t first_break = content.find(kBreak);
-    if (first_break != std::u16string::npos) {
-      content.replace(first_break, kBreak.size(), kHeadingClose);
-      content.insert(0, kHeadingOpen);
-    }
-  }
-  Show(settings, page, html, std::move(content), /*html_frame=*/false);
+  Show(settings, page, html, PlainItemContent(text, settings.AntiMat, page.HeaderMode),
+       /*html_frame=*/false);
 }
 
 void RenderHtml(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,

@@ -1,6 +1,7 @@
 // Turning items into framed pages for the HTML viewer control.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ void ReplaceAll(std::u16string& text, std::u16string_view pattern, std::u16strin
 // pattern whose replacement does not contain it.
 bool ReplaceAllIsSinglePass(std::u16string_view pattern, std::u16string_view replacement);
 
+// The content of a plain item's page, before its frame: masked when `antimat` is 1, escaped,
+// and with the first line as the heading when `heading` is set.
+std::u16string PlainItemContent(std::u16string_view text, int32_t antimat, bool heading);
 // A plain item (lines separated by "|"); an empty text shows LastPage again.
 void RenderText(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
                 std::u16string_view text);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -66,6 +67,8 @@ TMainForm::TMainForm(TUiContext& context)
   base_list_->setObjectName(QStringLiteral("BaseList"));
   base_list_->setSelectionMode(QAbstractItemView::SingleSelection);
   base_list_->setSortingEnabled(false);
+  // Every line is one line of text in the same font.
+  base_list_->setUniformItemSizes(true);
   base_list_->installEventFilter(this);
   connect(base_list_, &QListWidget::itemDoubleClicked, this, [this] { OpenBase(); });
   connect(base_list_, &QListWidget::currentRowChanged, this, [this] { ShowInfoLabel(); });
@@ -106,10 +109,15 @@ bool TMainForm::Build(const std::string& program_path, TSingleInstance* guard) {
     context_.Messages.Show(u"Ошибка: не найдено ни одной базы!", kIconError);
     return false;
   }
-  base_list_->clear();
+  // One insertion for the whole list: a thousand base files beside the program cost the
+  // first paint no more than a handful.
+  QStringList names;
+  names.reserve(static_cast<qsizetype>(context_.State.Catalogue.Bases.size()));
   for (const TOneBase& base : context_.State.Catalogue.Bases) {
-    base_list_->addItem(ToQString(DecodeCp1251(base.Name)));
+    names.append(ToQString(DecodeCp1251(base.Name)));
   }
+  base_list_->clear();
+  base_list_->addItems(names);
   base_list_->setCurrentRow(0);
   ShowInfoLabel();
   context_.State.Random.Seed(TickCount());
@@ -117,14 +125,17 @@ bool TMainForm::Build(const std::string& program_path, TSingleInstance* guard) {
 }
 
 void TMainForm::ShowInfoLabel() {
-  const QListWidgetItem* line = base_list_->currentItem();
-  if (!line) return;
+  // The base is the last one whose name reads as the selected line. Line n shows base n's
+  // name, and names decode one character per byte, every byte to its own character, so
+  // that is the last base from n on with the same name bytes.
+  const int row = base_list_->currentRow();
   const TCatalogue& catalogue = context_.State.Catalogue;
-  int found = -1;
-  for (int i = 0; i < static_cast<int>(catalogue.Bases.size()); ++i) {
-    if (ToQString(DecodeCp1251(catalogue.Bases[i].Name)) == line->text()) found = i;
+  const int count = static_cast<int>(catalogue.Bases.size());
+  if (row < 0 || row >= count || base_list_->count() != count) return;
+  int found = row;
+  for (int i = row + 1; i < count; ++i) {
+    if (catalogue.Bases[i].Name == catalogue.Bases[row].Name) found = i;
   }
-  if (found < 0) return;
   info_label_->setText(AnsiText(HeaderValue(catalogue, found, "descr")) +
                        QStringLiteral("\nВ базе ") +
                        AnsiText(HeaderValue(catalogue, found, "count")) +

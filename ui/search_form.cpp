@@ -8,6 +8,7 @@
 
 #include "platform/qt/services_qt.h"
 #include "ui/context.h"
+#include "viewer/search.h"
 
 namespace pestrel {
 
@@ -29,6 +30,7 @@ TSearchForm::TSearchForm(QWidget* parent) : TForm(parent, QStringLiteral("Пои
   prompt_->setFixedHeight(22);
   edit_ = new QLineEdit(Client());
   edit_->setFixedHeight(22);
+  edit_->setMaxLength(static_cast<int>(kMaxSearchWordLength));
   hint_ = new QLabel(
       QStringLiteral(
           "Введите слово или часть слова для поиска. Возможно использование масок * и ?"),

@@ -6,14 +6,6 @@ namespace pestrel {
 
 namespace {
 
-std::u16string ToUnicode(std::string_view text) {
-  std::u16string out(text.size(), u'\0');
-  for (size_t i = 0; i < text.size(); ++i) {
-    out[i] = Cp1251ToUnicode(static_cast<unsigned char>(text[i]));
-  }
-  return out;
-}
-
 // Upper-cases into a buffer that the caller keeps across items, so a search over many
 // items allocates once.
 void UpperCase8Into(std::string_view text, std::string& out) {
@@ -24,14 +16,20 @@ void UpperCase8Into(std::string_view text, std::string& out) {
   }
 }
 
-bool ItemMatches(std::string_view item, std::string_view pattern, bool wildcard,
-                 std::string& upper) {
-  UpperCase8Into(item, upper);
-  if (wildcard) return MatchesMask(ToUnicode(upper), ToUnicode(pattern));
-  return upper.find(pattern) != std::string::npos;
-}
-
 }  // namespace
+
+const TByteFold& SearchCaseFold() {
+  // The pattern is upper-cased and the rule compares the lower-cased forms of both upper-cased
+  // texts; lower-casing never merges two capitals, so two bytes match exactly when their
+  // capitals are the same byte.
+  static const TByteFold fold = [] {
+    TByteFold table{};
+    const unsigned char* upper = UpperByteTable();
+    for (size_t b = 0; b < table.size(); ++b) table[b] = upper[b];
+    return table;
+  }();
+  return fold;
+}
 
 std::string UpperCase8(std::string_view text) {
   // Every cp1251 byte decodes to a character whose capital cp1251 holds as well, so the
@@ -41,32 +39,8 @@ std::string UpperCase8(std::string_view text) {
   return out;
 }
 
-bool MatchesMask(std::u16string_view text, std::u16string_view mask) {
-  // Greedy walk that remembers only the last "*": when a later character fails, that star
-  // takes one more text character and the rest of the mask is tried again. Earlier stars
-  // never need revisiting, so this is O(text x mask) time in constant space, where the
-  // obvious recursion is exponential on masks like "*a*a*a*b" and deep on long texts.
-  constexpr size_t kNoStar = std::u16string_view::npos;
-  size_t t = 0;
-  size_t m = 0;
-  size_t star = kNoStar;
-  size_t star_text = 0;
-  while (t < text.size()) {
-    if (m < mask.size() && mask[m] == u'*') {
-      star = m++;
-      star_text = t;
-    } else if (m < mask.size() && (mask[m] == u'?' || LowerChar(mask[m]) == LowerChar(text[t]))) {
-      ++m;
-      ++t;
-    } else if (star != kNoStar) {
-      m = star + 1;
-      t = ++star_text;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == u'*') ++m;
-  return m == mask.size();
+bool MatchesMask(std::string_view text, std::string_view mask, const TByteFold& fold) {
+  return TMask(mask, fold).Matches(text);
 }
 
 std::string MakeSearchPattern(std::u16string_view word) {
@@ -83,15 +57,37 @@ std::string MakeSearchPattern(std::u16string_view word) {
   return pattern;
 }
 
+TSearchMatcher::TSearchMatcher(std::string_view pattern, const TByteFold& fold) {
+  // An empty pattern finds nothing (rather than everything).
+  if (pattern.empty() || pattern.find('\0') != std::string_view::npos) return;
+  if (pattern.find('*') == std::string_view::npos) {
+    // A plain pattern is looked for in the upper-cased item; a pattern byte that upper-casing
+    // changes (a small letter) occurs in no upper-cased item, whatever the fold adds to the
+    // comparison. "?" is a byte like any other here.
+    const unsigned char* upper = UpperByteTable();
+    for (char byte : pattern) {
+      const auto b = static_cast<unsigned char>(byte);
+      if (upper[b] != b) return;
+    }
+    how_.emplace<TMaskSegment>(pattern, fold, /*question_is_wildcard=*/false);
+  } else {
+    how_.emplace<TMask>(pattern, fold);
+  }
+}
+
+bool TSearchMatcher::Matches(std::string_view item) const {
+  if (const auto* word = std::get_if<TMaskSegment>(&how_)) {
+    return word->Find(item, 0, item.size()) != TMaskSegment::npos;
+  }
+  if (const auto* mask = std::get_if<TMask>(&how_)) return mask->Matches(item);
+  return false;
+}
+
 int32_t FindMatch(const TItemList& items, std::string_view pattern, int32_t start) {
-  // An empty pattern finds nothing (rather than everything), and a pattern holding a zero
-  // byte stands for a word with a character no item can hold.
-  if (pattern.empty() || pattern.find('\0') != std::string_view::npos) return -1;
-  const bool wildcard = pattern.find('*') != std::string_view::npos;
-  const int32_t count = static_cast<int32_t>(items.size());
-  std::string upper;
+  const TSearchMatcher matcher(pattern);
+  const auto count = static_cast<int32_t>(items.size());
   for (int32_t i = start < 0 ? 0 : start; i < count; ++i) {
-    if (ItemMatches(items[static_cast<size_t>(i)], pattern, wildcard, upper)) return i;
+    if (matcher.Matches(items[static_cast<size_t>(i)])) return i;
   }
   return -1;
 }

@@ -22,7 +22,10 @@
 #include "bases/record.h"
 #include "platform/html_viewer.h"
 #include "platform/memory.h"
+#include "render/obscene.h"
 #include "render/render.h"
+#include "tests/reference/obscene_reference.h"
+#include "tests/reference/search_reference.h"
 #include "viewer/search.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
@@ -386,6 +389,50 @@ INSTANTIATE_TEST_SUITE_P(Words, FortunesSearchTest,
                                            TWordCase{u"Жизнь", "Жизнь"},
                                            TWordCase{u"программист", "программист"},
                                            TWordCase{u"ёж", "ёж"}));
+
+// The byte matchers and the one-scan filter against the first implementations, on every
+// fortune: words cut from the fortunes themselves, in another case, with "?" and "*" put
+// in; and the filter over every fortune as a page text.
+TEST_F(FortunesTest, SearchAndFilterAgreeWithTheFirstImplementations) {
+  const TItemList item_list = LoadItems(AllInOne());
+  const std::vector<std::string> items(item_list.begin(), item_list.end());
+  ASSERT_GT(items.size(), 15000u);
+  std::mt19937 engine(1251);
+  const auto below = [&](size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(engine);
+  };
+  const unsigned char* upper = UpperByteTable();
+  for (int round = 0; round < 60; ++round) {
+    const std::string& item = items[below(items.size())];
+    if (item.size() < 4) continue;
+    const size_t from = below(item.size() - 3);
+    std::string typed = item.substr(from, 3 + below(std::min<size_t>(8, item.size() - from - 2)));
+    for (char& c : typed) {
+      const size_t roll = below(10);
+      if (roll == 0) c = '?';
+      if (roll == 1) c = '*';
+      if (roll == 2) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
+    }
+    const std::string pattern = MakeSearchPattern(DecodeCp1251(typed));
+    for (int32_t start = 0;;) {
+      const int32_t found = FindMatch(item_list, pattern, start);
+      ASSERT_EQ(found, reference::FindMatch(items, pattern, start))
+          << "word \"" << Cp1251ToUtf8(typed) << "\" from " << start;
+      if (found < 0) break;
+      start = found + 1;
+    }
+  }
+  size_t masked = 0;
+  for (const std::string& item : items) {
+    std::u16string fast = DecodeCp1251(item);
+    std::u16string first = fast;
+    MaskObsceneWords(fast);
+    reference::MaskObsceneWords(first);
+    ASSERT_EQ(fast, first) << Cp1251ToUtf8(item);
+    masked += fast != DecodeCp1251(item);
+  }
+  EXPECT_GT(masked, 0u);
+}
 
 TEST_F(FortunesTest, ReaderStepsThroughAndSearchesTheLargestBase) {
   const auto largest = std::max_element(files_->begin(), files_->end(),

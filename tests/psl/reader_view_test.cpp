@@ -12,6 +12,12 @@ namespace {
 using psltest::Psl;
 using psltest::WriteFile;
 
+std::string Repeated(const std::string& text, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 class PslReaderViewTest : public ::testing::Test {
  protected:
   std::string Pack(const std::string& name, const std::string& header, const std::string& items) {
@@ -48,6 +54,7 @@ TEST_F(PslReaderViewTest, SearchUsesTheReadersRules) {
       {"no_match", {}, "генерал", 1, ""},
       {"character_outside_cp1251_never_a_wildcard", {"--all"}, "К\xE2\x98\x83мандир", 1, ""},
       {"empty_pattern", {}, "", 1, ""},
+      {"longest_pattern_is_searched", {}, Repeated("ы", 256), 1, ""},
   };
   for (const auto& row : rows) {
     std::vector<std::string> args = {"search", base, row.pattern};
@@ -129,6 +136,9 @@ TEST_F(PslReaderViewTest, ShowAndSearchRefuseBadArguments) {
       {"item_of_a_base_without_items",
        {"show", empty, "0"},
        "psl: " + empty + ": the base has no items; only its info page can be shown\n"},
+      {"pattern_too_long",
+       {"search", base, Repeated("ы", 257)},
+       "psl: PATTERN is longer than 256 characters\n"},
   };
   for (const auto& row : rows) {
     const auto run = Psl(row.args);

@@ -6,11 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "bases/cp1251.h"
+#include "tests/reference/obscene_reference.h"
+#include "tests/reference/sample_bases.h"
+
 namespace pestrel {
 namespace {
 
-// The masking rule taken literally: after every masking the search starts again at the
-// first character of the folded copy.
+// The masking rule taken literally (the filter's first implementation, kept as
+// reference::MaskObsceneWords, already skipped the rescans): after every masking the search starts
+// again at the first character of the folded copy.
 void NaiveMaskWordPair(std::u16string& text, std::u16string& folded, const TObsceneRow& row) {
   const std::u16string key = FoldForMatching(row.Raw);
   for (;;) {
@@ -33,6 +38,11 @@ std::u16string NaiveMask(std::u16string text) {
 
 std::u16string Masked(std::u16string text) {
   MaskObsceneWords(text);
+  return text;
+}
+
+std::u16string ReferenceMasked(std::u16string text) {
+  reference::MaskObsceneWords(text);
   return text;
 }
 
@@ -150,6 +160,31 @@ TEST_P(MaskTest, MasksOneLetterPerStem) {
   const TMaskCase& c = GetParam();
   EXPECT_EQ(Masked(c.Input), c.Expected);
   EXPECT_EQ(NaiveMask(c.Input), c.Expected);
+  EXPECT_EQ(ReferenceMasked(c.Input), c.Expected);
+}
+
+// Each row's raw form on its own, and between blanks: masked as its masked form shows,
+// whichever row gets there first (an earlier row may mask the same letter, as row 11 does
+// for row 13's " ебал"), and as the first implementation masks it.
+TEST(MaskObsceneWords, EveryRowMasksItsOwnRawForm) {
+  for (size_t n = 0; n < ObsceneWordTable.size(); ++n) {
+    const TObsceneRow& row = ObsceneWordTable[n];
+    SCOPED_TRACE(testing::Message() << "row " << n + 1);
+    const std::u16string raw(row.Raw);
+    const std::u16string masked(row.Masked.substr(0, row.Raw.size()));
+    EXPECT_EQ(Masked(raw), masked);
+    EXPECT_EQ(ReferenceMasked(raw), masked);
+    EXPECT_EQ(Masked(u" " + raw + u" "), u" " + masked + u" ");
+    // In capitals, glued to the next row's raw form.
+    std::u16string capitals = raw;
+    for (char16_t& c : capitals) {
+      if (c >= u'а' && c <= u'я') c = static_cast<char16_t>(c - 32);
+      if (c == u'ё') c = u'Ё';
+    }
+    const std::u16string glued =
+        capitals + std::u16string(ObsceneWordTable[(n + 1) % ObsceneWordTable.size()].Raw);
+    EXPECT_EQ(Masked(glued), ReferenceMasked(glued));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MaskTest, testing::ValuesIn(kMaskCases),
@@ -164,23 +199,30 @@ TEST(MaskObsceneWords, SecondPassMayMaskMore) {
 TEST(MaskWordPair, ChangesTextAndFoldedCopyTogether) {
   std::u16string text = u"Ах ты Сука и СУКА";
   std::u16string folded = FoldForMatching(text);
-  MaskWordPair(text, folded, ObsceneWordTable[42]);  // "сука"
+  reference::MaskWordPair(text, folded, ObsceneWordTable[42]);  // "сука"
   EXPECT_EQ(text, u"Ах ты С*ка и С*КА");
   EXPECT_EQ(folded, u"АХ ТЫ С*КА И С*КА");
 }
 
 // Texts built from the stems themselves, in random case, glued by separators and by letters,
-// so that occurrences touch, overlap and share blanks.
+// so that occurrences touch, overlap and share blanks: whole raw forms, their masked forms,
+// and pieces of raw forms that complete or run into their neighbours.
 std::u16string RandomText(std::mt19937& random) {
   static const std::vector<std::u16string> kGlue = {u" ", u"  ", u"|",    u"!", u"*", u"\r\n",
                                                     u"«", u"\t", u"1",    u"а", u"е", u"ё",
-                                                    u"у", u"б",  u"<br>", u"x", u""};
+                                                    u"у", u"б",  u"<br>", u"x", u"",  u"—"};
   std::u16string text;
-  const int pieces = static_cast<int>(random() % 12);
+  const int pieces = static_cast<int>(random() % 14);
   for (int p = 0; p < pieces; ++p) {
-    if (random() % 2) {
+    const auto kind = random() % 8;
+    if (kind < 4) {
       const TObsceneRow& row = ObsceneWordTable[random() % ObsceneWordTable.size()];
       std::u16string word(random() % 4 == 0 ? row.Masked.substr(0, row.Raw.size()) : row.Raw);
+      if (kind == 3) {
+        // A piece of a raw form: its start or its end, to overlap with what comes next.
+        const size_t cut = random() % word.size();
+        word = random() % 2 ? word.substr(0, cut + 1) : word.substr(cut);
+      }
       for (char16_t& c : word) {
         if (random() % 3 == 0 && c >= u'а' && c <= u'я') c = static_cast<char16_t>(c - 32);
         if (random() % 5 == 0 && c == u'е') c = u'ё';
@@ -193,12 +235,13 @@ std::u16string RandomText(std::mt19937& random) {
   return text;
 }
 
-TEST(MaskObsceneWords, AgreesWithRestartRuleOnRandomTexts) {
+TEST(MaskObsceneWords, AgreesWithTheRowByRowFilterOnRandomTexts) {
   std::mt19937 random(12022009);
   int changed = 0;
-  for (int round = 0; round < 5000; ++round) {
+  constexpr int kRounds = 100000;
+  for (int round = 0; round < kRounds; ++round) {
     const std::u16string text = RandomText(random);
-    const std::u16string expected = NaiveMask(text);
+    const std::u16string expected = ReferenceMasked(text);
     const std::u16string actual = Masked(text);
     ASSERT_EQ(actual, expected) << testing::PrintToString(text);
     ASSERT_EQ(actual.size(), text.size());
@@ -208,9 +251,39 @@ TEST(MaskObsceneWords, AgreesWithRestartRuleOnRandomTexts) {
         ASSERT_NE(FoldForMatching(text.substr(i, 1)), u" ") << "a separator was changed";
       }
     }
+    // The rule taken literally, on a share of them.
+    if (round % 10 == 0) {
+      ASSERT_EQ(NaiveMask(text), expected) << testing::PrintToString(text);
+    }
     changed += actual != text;
   }
-  EXPECT_GT(changed, 100);  // the texts really exercise the masking
+  EXPECT_GT(changed, kRounds / 10);  // the texts really exercise the masking
+}
+
+// Longer texts are read as two halves side by side: words across the middle, at its edges
+// and everywhere else come out as from one reading.
+TEST(MaskObsceneWords, LongRandomTextsAgreeWithTheRowByRowFilter) {
+  std::mt19937 random(23021918);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string text;
+    const size_t size = 200 + random() % 1500;
+    while (text.size() < size) text += RandomText(random);
+    ASSERT_EQ(Masked(text), ReferenceMasked(text)) << testing::PrintToString(text);
+  }
+}
+
+TEST(MaskObsceneWords, SampleBasesAsTheRowByRowFilterMasksThem) {
+  const std::vector<std::string> items =
+      reference::SampleBaseItems(PESTREL_BINARY_DIR "/data/bases");
+  ASSERT_GT(items.size(), 100u) << "the sample bases are packed by the build";
+  int changed = 0;
+  for (const std::string& item : items) {
+    const std::u16string text = DecodeCp1251(item);
+    const std::u16string actual = Masked(text);
+    ASSERT_EQ(actual, ReferenceMasked(text)) << Cp1251ToUtf8(item);
+    changed += actual != text;
+  }
+  EXPECT_GT(changed, 0);  // the jokes base carries such words
 }
 
 TEST(MaskObsceneWords, LongTextMasksEveryOccurrence) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/info_page.h"
+#include "tests/reference/render_reference.h"
 
 namespace pestrel {
 namespace {
@@ -253,6 +254,34 @@ TEST_P(RenderTest, FramesAndKeepsContent) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RenderTest, testing::ValuesIn(kRenderCases),
                          [](const auto& row) { return std::string(row.param.Name); });
+
+// Random plain items of escaped characters, line separators, literal markup and words the
+// filter masks, in every mode: the content is what the step-by-step rule makes, and
+// RenderText shows it.
+TEST(PlainItemContentRandomTest, AsTheStepByStepRuleMakesIt) {
+  static const std::vector<std::u16string> kPieces = {
+      u"<", u">", u"\"",   u"|",      u"&",     u"'", u"<br>", u"&lt;", u"</h3>", u" ",
+      u"а", u"Я", u"сука", u" бляха", u"хули ", u"x", u"\r\n", u"«",    u"*",     u"||"};
+  std::mt19937 random(21022009);
+  for (int round = 0; round < 50000; ++round) {
+    std::u16string text;
+    for (size_t n = random() % 12; n > 0; --n) text += kPieces[random() % kPieces.size()];
+    const auto antimat = static_cast<int32_t>(random() % 3);
+    const bool heading = random() % 2 != 0;
+    const std::u16string expected = reference::PlainPageContent(text, antimat == 1, heading);
+    ASSERT_EQ(PlainItemContent(text, antimat, heading), expected)
+        << testing::PrintToString(text) << " AntiMat " << antimat << " heading " << heading;
+    if (round % 1000 == 0 && !text.empty()) {
+      TViewerSettings settings;
+      settings.AntiMat = antimat;
+      TPageState page;
+      page.HeaderMode = heading;
+      TMemoryHtmlViewer html;
+      RenderText(settings, page, html, text);
+      ASSERT_EQ(page.LastPage, expected);
+    }
+  }
+}
 
 TEST(RenderShowPage, SendsClearAddEndOnce) {
   TViewerSettings settings;

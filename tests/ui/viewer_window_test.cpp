@@ -23,6 +23,7 @@
 #include "ui/main_form.h"
 #include "ui/search_form.h"
 #include "ui/viewer_form.h"
+#include "viewer/search.h"
 #include "viewer/settings.h"
 
 namespace pestrel {
@@ -366,6 +367,7 @@ TEST_P(SearchDialog, ResultAndWord) {
       EXPECT_EQ(form.PromptLabel()->text(), QStringLiteral("Что ищем?"));
       EXPECT_TRUE(form.HintLabel()->text().startsWith(QStringLiteral("Введите слово")));
       EXPECT_TRUE(form.Edit()->text().isEmpty()) << "a new dialog starts empty";
+      EXPECT_EQ(form.Edit()->maxLength(), static_cast<int>(kMaxSearchWordLength));
       EXPECT_EQ(form.SoftKeys()->LeftButton()->text(), QStringLiteral("Найти"));
       EXPECT_EQ(form.SoftKeys()->RightButton()->text(), QStringLiteral("Отмена"));
       // Typed as key presses carrying text (QTest's key helpers know ASCII only).

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bases/cp1251.h"
+#include "tests/reference/sample_bases.h"
+#include "tests/reference/search_reference.h"
 #include "tests/viewer/test_util.h"
+#include "viewer/mask.h"
 
 namespace pestrel {
 namespace {
@@ -42,18 +46,38 @@ INSTANTIATE_TEST_SUITE_P(
         TUpperRow{"Empty", "", ""}),
     test_util::TRowName());
 
+// --- The fold table ------------------------------------------------------------------------
+
+TEST(SearchCaseFoldTest, TwoBytesMatchExactlyWhenTheLowerCasedCharactersAgree) {
+  // The matchers compare bytes through the table; the rule compares the platform's lower-case
+  // forms of the 16-bit characters. Both ways must agree on every pair of bytes, as typed and
+  // as upper-cased.
+  const TByteFold& fold = SearchCaseFold();
+  const unsigned char* upper = UpperByteTable();
+  for (int x = 0; x < 256; ++x) {
+    for (int y = 0; y < 256; ++y) {
+      const auto bx = static_cast<unsigned char>(x);
+      const auto by = static_cast<unsigned char>(y);
+      const bool by_rule = LowerChar(Cp1251ToUnicode(bx)) == LowerChar(Cp1251ToUnicode(by));
+      ASSERT_EQ(fold[bx] == fold[by], by_rule) << x << " " << y;
+      const bool upper_by_rule =
+          LowerChar(Cp1251ToUnicode(upper[bx])) == LowerChar(Cp1251ToUnicode(upper[by]));
+      ASSERT_EQ(fold[upper[bx]] == fold[upper[by]], upper_by_rule) << x << " " << y;
+    }
+  }
+}
+
 // --- MatchesMask ----------------------------------------------------------------------------
 
 // The matching rule written down as plainly as possible; exponential, fine for short input.
-bool ReferenceMatch(std::u16string_view text, std::u16string_view mask) {
+bool RuleMatch(std::u16string_view text, std::u16string_view mask) {
   if (mask.empty()) return text.empty();
   if (mask[0] == u'*') {
-    return ReferenceMatch(text, mask.substr(1)) ||
-           (!text.empty() && ReferenceMatch(text.substr(1), mask));
+    return RuleMatch(text, mask.substr(1)) || (!text.empty() && RuleMatch(text.substr(1), mask));
   }
   if (text.empty()) return false;
   if (mask[0] != u'?' && LowerChar(mask[0]) != LowerChar(text[0])) return false;
-  return ReferenceMatch(text.substr(1), mask.substr(1));
+  return RuleMatch(text.substr(1), mask.substr(1));
 }
 
 struct TMaskRow {
@@ -67,9 +91,11 @@ class MatchesMaskTest : public ::testing::TestWithParam<TMaskRow> {};
 
 TEST_P(MatchesMaskTest, GivesTheRuleResult) {
   const TMaskRow& row = GetParam();
-  EXPECT_EQ(MatchesMask(row.Text, row.Mask), row.Expected);
-  // The table itself is checked against the plain rule, so a wrong row cannot hide a fault.
-  EXPECT_EQ(ReferenceMatch(row.Text, row.Mask), row.Expected);
+  EXPECT_EQ(MatchesMask(Cp(row.Text), Cp(row.Mask)), row.Expected);
+  // The table itself is checked against the plain rule and the first matcher, so a wrong
+  // row cannot hide a fault.
+  EXPECT_EQ(RuleMatch(row.Text, row.Mask), row.Expected);
+  EXPECT_EQ(reference::MatchesMask(row.Text, row.Mask), row.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TMaskRow{"WholeMaskMustBeTaken", u"кот", u"кота", false},
                       TMaskRow{"CaseIgnoredLatin", u"Hello", u"hELLO", true},
                       TMaskRow{"CaseIgnoredCyrillic", u"ПРИВЕТ", u"привет", true},
+                      TMaskRow{"CaseIgnoredOtherCyrillic", u"ЎЇЄҐЂ", u"ўїєґђ", true},
                       TMaskRow{"YoIsNotYe", u"ёлка", u"елка", false},
                       TMaskRow{"QuestionTakesExactlyOne", u"кот!", u"кот?", true},
                       TMaskRow{"QuestionAtTextEnd", u"кот", u"кот?", false},
@@ -92,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TMaskRow{"StarBacktrackAcrossPartialMatch", u"abcabd", u"*abd", true},
                       TMaskRow{"SecondStarRetriesLater", u"xaybzab", u"*a*b", true},
                       TMaskRow{"LiteralAfterStarsMissing", u"aaaa", u"*a*a*b", false},
+                      TMaskRow{"HeadAndTailMayNotOverlap", u"aba", u"ab*ba", false},
+                      TMaskRow{"HeadAndTailMeet", u"abba", u"ab*ba", true},
+                      TMaskRow{"MiddleMustFitBeforeTail", u"xaby", u"x*ab*by", false},
                       TMaskRow{"WrappedWordInsideText", u"ВОТ КОТА НЕТ", u"*КОТ?*", true},
                       TMaskRow{"WrappedWordOnlyAtEnd", u"ВОТ КОТ", u"*КОТ?*", false},
                       TMaskRow{"StarQuestionMix", u"abc", u"*?*?*?*", true},
@@ -100,41 +130,278 @@ INSTANTIATE_TEST_SUITE_P(
                       TMaskRow{"ZeroInMaskMatchesNoLetter", u"a", std::u16string(1, u'\0'), false}),
     test_util::TRowName());
 
-TEST(ViewerMatchesMaskRandomTest, AgreesWithThePlainRule) {
-  std::mt19937 engine(20240611u);
-  const std::u16string text_alphabet = u"abAB";
-  const std::u16string mask_alphabet = u"aBb*?";
-  auto pick = [&](const std::u16string& alphabet, size_t max_length) {
-    std::uniform_int_distribution<size_t> length(0, max_length);
-    std::uniform_int_distribution<size_t> index(0, alphabet.size() - 1);
-    std::u16string out(length(engine), u' ');
-    for (char16_t& ch : out) ch = alphabet[index(engine)];
-    return out;
-  };
-  int matches = 0;
-  for (int round = 0; round < 5000; ++round) {
-    const std::u16string text = pick(text_alphabet, 8);
-    const std::u16string mask = pick(mask_alphabet, 6);
-    const bool expected = ReferenceMatch(text, mask);
-    matches += expected ? 1 : 0;
-    ASSERT_EQ(MatchesMask(text, mask), expected)
-        << "text \"" << EncodeUtf8(text) << "\" mask \"" << EncodeUtf8(mask) << "\"";
+// Random cp1251 texts and masks for the matchers, with enough structure that masks often
+// match: small alphabets with both cases, "ё"/"Ё", punctuation of the code page, masks cut
+// from the text itself with their case changed and "?" and "*" runs put in.
+class TRandomTexts {
+ public:
+  explicit TRandomTexts(uint32_t seed) : engine_(seed) {}
+
+  size_t Below(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(engine_); }
+
+  std::string Text() {
+    switch (Below(8)) {
+      case 0:
+        return "";
+      case 1:  // one letter, repeated
+        return std::string(1 + Below(300), Letters()[Below(Letters().size())]);
+      default: {
+        const std::string& alphabet = Below(2) ? Letters() : Everything();
+        std::string text(Below(60), ' ');
+        for (char& c : text) c = alphabet[Below(alphabet.size())];
+        return text;
+      }
+    }
   }
-  // The draws must exercise both outcomes, or the comparison proves little.
-  EXPECT_GT(matches, 250);
-  EXPECT_LT(matches, 4750);
+
+  // A mask for `text`: random, or cut from it and loosened.
+  std::string Mask(const std::string& text) {
+    std::string mask;
+    if (text.empty() || Below(4) == 0) {
+      mask.resize(Below(12), ' ');
+      for (char& c : mask) {
+        c = Below(3) ? Letters()[Below(Letters().size())] : (Below(2) ? '*' : '?');
+      }
+      return mask;
+    }
+    const size_t from = Below(text.size());
+    const size_t size = Below(text.size() - from + 1);
+    const unsigned char* upper = UpperByteTable();
+    for (char c : text.substr(from, size)) {
+      switch (Below(10)) {
+        case 0:
+          mask += '?';
+          break;
+        case 1:
+          mask += std::string(1 + Below(3), '*');
+          break;
+        case 2:
+          mask += static_cast<char>(upper[static_cast<unsigned char>(c)]);
+          break;
+        case 3:
+          break;  // dropped: the mask may not match any more
+        default:
+          mask += c;
+      }
+    }
+    if (Below(3)) mask = "*" + mask;
+    if (Below(3)) mask += "*";
+    return mask;
+  }
+
+ private:
+  static const std::string& Letters() {
+    static const std::string letters = Cp(u"аАбБкКоОеЕёЁaAbB");
+    return letters;
+  }
+  static const std::string& Everything() {
+    static const std::string all = Cp(u"аАбБкКоОеЕёЁaAbBzZ ,.!|*?«»—№ўЎ") + "\x98\x01";
+    return all;
+  }
+
+  std::mt19937 engine_;
+};
+
+std::u16string Wide(std::string_view bytes) {
+  std::u16string out;
+  for (char c : bytes) out.push_back(Cp1251ToUnicode(static_cast<unsigned char>(c)));
+  return out;
 }
 
-TEST(ViewerMatchesMaskLongInputTest, ManyStarsOverLongTextGiveTheRightAnswer) {
-  const std::u16string many_a(10000, u'a');
-  const std::u16string mask = u"*a*a*a*a*a*a*a*a*b";
+TEST(ViewerMatchesMaskRandomTest, AgreesWithTheFirstMatcher) {
+  TRandomTexts random(20240611u);
+  int matches = 0;
+  constexpr int kRounds = 50000;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string text = random.Text();
+    const std::string mask = random.Mask(text);
+    const bool expected = reference::MatchesMask(Wide(text), Wide(mask));
+    matches += expected ? 1 : 0;
+    ASSERT_EQ(MatchesMask(text, mask), expected)
+        << "text \"" << Cp1251ToUtf8(text) << "\" mask \"" << Cp1251ToUtf8(mask) << "\"";
+  }
+  // The draws must exercise both outcomes, or the comparison proves little.
+  EXPECT_GT(matches, kRounds / 10);
+  EXPECT_LT(matches, kRounds * 9 / 10);
+}
+
+// Long pieces between stars, over texts full of their letters: the scan for a piece's rarest
+// byte keeps hitting, so bit-parallel matching takes over, with several 64-bit words once a
+// piece is longer than 64 bytes.
+TEST(ViewerMatchesMaskRandomTest, LongPiecesOverRepetitiveTextsAgreeWithTheRule) {
+  TRandomTexts random(7);
+  int matches = 0;
+  constexpr int kRounds = 3000;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string text;
+    if (round % 2) {
+      text.assign(random.Below(400), 'a');
+      for (char& c : text) {
+        if (random.Below(8) == 0) c = 'b';
+      }
+    } else {
+      // Runs of "a" of nearly one length: a piece of "a"s is found at almost every byte and
+      // fails only near its end.
+      const size_t run = 4 + random.Below(60);
+      while (text.size() < 400) text += std::string(run + random.Below(3), 'a') + "b";
+    }
+    // A piece cut from the text, with some "?" and perhaps a letter changed.
+    std::string piece;
+    if (!text.empty()) {
+      const size_t from = random.Below(text.size());
+      piece = text.substr(from, random.Below(std::min<size_t>(200, text.size() - from) + 1));
+    }
+    for (char& c : piece) {
+      const size_t roll = random.Below(10);
+      if (roll < 3) c = '?';
+      if (roll == 3) c = 'A';
+      if (roll == 4 && random.Below(8) == 0) c = c == 'a' ? 'b' : 'a';
+    }
+    const std::string mask = random.Below(3) ? "*" + piece + "*" : "*" + piece + "*b?a*";
+    const bool expected = reference::MatchesMask(Wide(text), Wide(mask));
+    matches += expected ? 1 : 0;
+    ASSERT_EQ(MatchesMask(text, mask), expected) << "text " << text << " mask " << mask;
+  }
+  EXPECT_GT(matches, kRounds / 10);
+  EXPECT_LT(matches, kRounds * 9 / 10);
+}
+
+// The leftmost place in [from, to - piece size] where the piece fits, by trying each.
+size_t PlainFind(std::string_view text, std::string_view piece, size_t from, size_t to,
+                 bool question_is_wildcard) {
+  for (size_t at = from; at + piece.size() <= to; ++at) {
+    size_t i = 0;
+    while (i < piece.size() && ((question_is_wildcard && piece[i] == '?') ||
+                                UpperByte(static_cast<unsigned char>(text[at + i])) ==
+                                    UpperByte(static_cast<unsigned char>(piece[i])))) {
+      ++i;
+    }
+    if (i == piece.size()) return at;
+  }
+  return TMaskSegment::npos;
+}
+
+TEST(ViewerMaskSegmentTest, FindsTheLeftmostPlaceInsideTheRange) {
+  // Find(text, from, to) against a plain scan, for every range of short texts.
+  TRandomTexts random(99);
+  for (int round = 0; round < 400; ++round) {
+    std::string text(random.Below(40), 'a');
+    for (char& c : text) c = "aAb?"[random.Below(4)];
+    std::string piece(1 + random.Below(6), 'a');
+    for (char& c : piece) c = "aab?"[random.Below(4)];
+    for (const bool question_is_wildcard : {true, false}) {
+      const TMaskSegment segment(piece, SearchCaseFold(), question_is_wildcard);
+      for (size_t from = 0; from <= text.size(); ++from) {
+        for (size_t to = from; to <= text.size(); ++to) {
+          const size_t expected = PlainFind(text, piece, from, to, question_is_wildcard);
+          ASSERT_EQ(segment.Find(text, from, to), expected)
+              << text << " " << piece << " " << from << " " << to;
+        }
+      }
+    }
+  }
+}
+
+// A run of one letter, then another letter, and pieces made of a run of the first and the
+// second: the scan for the piece's anchor (a letter of the run: "b" is the rarer one) hits at
+// every byte of the run and each check fails only at the piece's last byte. The work grows
+// until the search hands over to bit-parallel matching; over all run lengths, the place
+// where it hands over is also, for some, the place right before the match.
+TEST(ViewerMaskSegmentTest, HandsOverToBitParallelMatchingWithoutSkippingAPlace) {
+  for (size_t length = 1; length <= 40; ++length) {
+    for (size_t run = length; run <= length + 120; ++run) {
+      const std::string text = std::string(run, 'b') + "abbab";
+      for (const std::string& piece :
+           {std::string(length, 'b') + "a", "?" + std::string(length, 'b') + "a",
+            std::string(length, 'b') + "?a"}) {
+        const TMaskSegment segment(piece, SearchCaseFold(), true);
+        for (const size_t from : {size_t{0}, run / 2}) {
+          const size_t expected = PlainFind(text, piece, from, text.size(), true);
+          ASSERT_EQ(segment.Find(text, from, text.size()), expected)
+              << "run " << run << " piece " << piece << " from " << from;
+        }
+      }
+    }
+  }
+}
+
+// The matchers compare through whatever fold table they are given: a table that also makes
+// "ё" and "е" equal (four bytes to one), or one that makes ten Latin letters equal (more bytes
+// than the scan compares at once), changes which bytes match and nothing else.
+TEST(ViewerSearchFoldTest, AnotherTableChangesOnlyWhichBytesAreEqual) {
+  TByteFold yo_as_ye = SearchCaseFold();
+  yo_as_ye[static_cast<unsigned char>(Cp(u"ё")[0])] = static_cast<unsigned char>(Cp(u"Е")[0]);
+  yo_as_ye[static_cast<unsigned char>(Cp(u"Ё")[0])] = static_cast<unsigned char>(Cp(u"Е")[0]);
+  TByteFold latin_ab = SearchCaseFold();
+  for (const char c : std::string("aAbBcCdDeE")) latin_ab[static_cast<unsigned char>(c)] = 'A';
+
+  // The whole text against the whole mask by dynamic programming, through the table.
+  const auto rule = [](std::string_view text, std::string_view mask, const TByteFold& fold) {
+    std::vector<char> can(mask.size() + 1, 0), next(mask.size() + 1, 0);
+    can[0] = 1;
+    for (size_t j = 1; j <= mask.size(); ++j) can[j] = can[j - 1] && mask[j - 1] == '*';
+    for (const char t : text) {
+      next[0] = 0;
+      for (size_t j = 1; j <= mask.size(); ++j) {
+        const char m = mask[j - 1];
+        next[j] = m == '*' ? (next[j - 1] || can[j])
+                           : can[j - 1] && (m == '?' || fold[static_cast<unsigned char>(m)] ==
+                                                            fold[static_cast<unsigned char>(t)]);
+      }
+      can.swap(next);
+    }
+    return can[mask.size()] != 0;
+  };
+
+  EXPECT_TRUE(MatchesMask(Cp(u"ёлка"), Cp(u"*ЕЛК?"), yo_as_ye));
+  EXPECT_FALSE(MatchesMask(Cp(u"ёлка"), Cp(u"*ЕЛК?")));
+  EXPECT_TRUE(TSearchMatcher(MakeSearchPattern(u"ёлка"), yo_as_ye).Matches(Cp(u"елка в лесу")));
+  EXPECT_FALSE(TSearchMatcher(MakeSearchPattern(u"ёлка")).Matches(Cp(u"елка в лесу")));
+
+  TRandomTexts random(2024);
+  for (const TByteFold* fold : {&yo_as_ye, &latin_ab}) {
+    int matches = 0;
+    for (int round = 0; round < 5000; ++round) {
+      const std::string text = random.Text();
+      const std::string mask = random.Mask(text);
+      const bool expected = rule(text, mask, *fold);
+      matches += expected ? 1 : 0;
+      ASSERT_EQ(MatchesMask(text, mask, *fold), expected)
+          << "text \"" << Cp1251ToUtf8(text) << "\" mask \"" << Cp1251ToUtf8(mask) << "\"";
+      // As a typed plain word: found where its folded bytes stand in the folded text.
+      const std::string word = UpperCase8(mask);
+      if (word.empty() || word.find_first_of("*?") != std::string::npos) continue;
+      ASSERT_EQ(TSearchMatcher(word, *fold).Matches(text), rule(text, "*" + word + "*", *fold))
+          << "text \"" << Cp1251ToUtf8(text) << "\" word \"" << Cp1251ToUtf8(word) << "\"";
+    }
+    EXPECT_GT(matches, 500);
+  }
+}
+
+TEST(ViewerMatchesMaskLongInputTest, LongTextsAndLongMasksGiveTheRightAnswer) {
+  const std::string many_a(10000, 'a');
+  const std::string mask = "*a*a*a*a*a*a*a*a*b";
   EXPECT_FALSE(MatchesMask(many_a, mask));
-  EXPECT_TRUE(MatchesMask(many_a + u"b", mask));
-  EXPECT_FALSE(MatchesMask(many_a + u"ba", mask));
+  EXPECT_TRUE(MatchesMask(many_a + "b", mask));
+  EXPECT_FALSE(MatchesMask(many_a + "ba", mask));
   // A text far longer than any recursion could walk character by character.
-  const std::u16string long_text(1000000, u'x');
-  EXPECT_TRUE(MatchesMask(long_text + u"y", u"*x?"));
-  EXPECT_FALSE(MatchesMask(long_text, u"*y*"));
+  const std::string long_text(1000000, 'x');
+  EXPECT_TRUE(MatchesMask(long_text + "y", "*x?"));
+  EXPECT_FALSE(MatchesMask(long_text, "*y*"));
+  // A piece of 10 001 bytes that matches all but its last byte at every place.
+  std::string pairs;
+  for (int i = 0; i < 5000; ++i) pairs += "a?";
+  const std::string a_text(100000, 'a');
+  EXPECT_FALSE(MatchesMask(a_text, "*" + pairs + "b*"));
+  EXPECT_TRUE(MatchesMask(a_text + "b", "*" + pairs + "b*"));
+  // "b" at every hundredth odd place of the first half, and last: only the last "b" has
+  // 5 000 "a" at the places of the same parity before it.
+  std::string bs = a_text;
+  for (size_t at = 99; at < bs.size() / 2; at += 100) bs[at] = 'b';
+  EXPECT_FALSE(MatchesMask(bs, "*" + pairs + "b*"));
+  bs.back() = 'b';
+  EXPECT_TRUE(MatchesMask(bs, "*" + pairs + "b*"));
+  EXPECT_FALSE(MatchesMask(bs, "*" + pairs + "bb*"));
 }
 
 // --- MakeSearchPattern ----------------------------------------------------------------------
@@ -221,6 +488,98 @@ TEST(ViewerFindMatchZeroByteTest, ZeroBytePatternNeverMatchesEvenAnItemHoldingZe
   const TItemList items = {std::string_view("CAF\0", 4), "CAFE"};
   EXPECT_EQ(FindMatch(items, MakeSearchPattern(u"caf\u00e9"), 0), -1);
   EXPECT_EQ(FindMatch(items, MakeSearchPattern(u"caf?"), 0), 0);
+}
+
+// The search over items given as texts, as the first search took them.
+int32_t FindInTexts(const std::vector<std::string>& items, std::string_view pattern,
+                    int32_t start) {
+  return FindMatch(TItemList::FromTexts(items), pattern, start);
+}
+
+TEST(ViewerFindMatchPlainTest, PatternIsComparedWithTheUpperCasedItemByteForByte) {
+  // The stored pattern is upper-cased; one that is not finds nothing in upper-cased items,
+  // while as a mask its case does not matter.
+  const std::vector<std::string> items = {Cp(u"кот"), Cp(u"КОТ?")};
+  for (std::u16string_view pattern : {u"кот", u"Кот", u"КОТ", u"кот?", u"КОТ?", u"*кот*"}) {
+    EXPECT_EQ(FindInTexts(items, Cp(pattern), 0), reference::FindMatch(items, Cp(pattern), 0))
+        << EncodeUtf8(pattern);
+  }
+  EXPECT_EQ(FindInTexts(items, Cp(u"кот"), 0), -1);
+  EXPECT_EQ(FindInTexts(items, Cp(u"КОТ?"), 0), 1);  // "?" without "*": a plain byte
+  EXPECT_EQ(FindInTexts(items, Cp(u"*кот*"), 0), 0);
+}
+
+// Every match from the first item on, as "Найти далее" walks them.
+template <class TFind>
+std::vector<int32_t> AllMatches(TFind find, const std::vector<std::string>& items,
+                                const std::string& pattern) {
+  std::vector<int32_t> found;
+  for (int32_t at = find(items, pattern, 0); at >= 0; at = find(items, pattern, at + 1)) {
+    found.push_back(at);
+  }
+  return found;
+}
+
+std::vector<int32_t> FastMatches(const std::vector<std::string>& items,
+                                 const std::string& pattern) {
+  return AllMatches(FindInTexts, items, pattern);
+}
+
+std::vector<int32_t> ReferenceMatches(const std::vector<std::string>& items,
+                                      const std::string& pattern) {
+  return AllMatches(reference::FindMatch, items, pattern);
+}
+
+TEST(ViewerFindMatchRandomTest, AgreesWithTheFirstSearch) {
+  TRandomTexts random(1234);
+  int found_some = 0;
+  constexpr int kRounds = 5000;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::string> items(1 + random.Below(20));
+    for (std::string& item : items) item = random.Text();
+    // A typed word, cut from an item (with "?" and "*" put in) or made up.
+    const std::string typed = random.Mask(items[random.Below(items.size())]);
+    const std::string pattern = MakeSearchPattern(Wide(typed));
+    const std::vector<int32_t> expected = ReferenceMatches(items, pattern);
+    found_some += expected.empty() ? 0 : 1;
+    ASSERT_EQ(FastMatches(items, pattern), expected) << "word \"" << Cp1251ToUtf8(typed) << "\"";
+  }
+  EXPECT_GT(found_some, kRounds / 10);
+  EXPECT_LT(found_some, kRounds * 9 / 10);
+}
+
+// Words cut from the sample bases' own items, typed in another case, with wildcards put in:
+// the same items found as by the first search.
+TEST(ViewerFindMatchRealTextTest, SampleBasesGiveTheSameMatchesAsTheFirstSearch) {
+  const std::vector<std::string> items =
+      reference::SampleBaseItems(PESTREL_BINARY_DIR "/data/bases");
+  ASSERT_GT(items.size(), 100u) << "the sample bases are packed by the build";
+  std::mt19937 engine(2302);
+  const auto below = [&](size_t n) {
+    return std::uniform_int_distribution<size_t>(0, n - 1)(engine);
+  };
+  const unsigned char* upper = UpperByteTable();
+  size_t wildcard_words = 0;
+  for (int round = 0; round < 600; ++round) {
+    const std::string& item = items[below(items.size())];
+    if (item.size() < 2) continue;
+    const size_t from = below(item.size() - 1);
+    std::string typed = item.substr(from, 2 + below(std::min<size_t>(10, item.size() - from - 1)));
+    for (char& c : typed) {
+      const size_t roll = below(12);
+      if (roll == 0) c = '?';
+      if (roll == 1) c = '*';
+      if (roll == 2 || roll == 3) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
+    }
+    wildcard_words += typed.find_first_of("*?") != std::string::npos;
+    const std::string pattern = MakeSearchPattern(Wide(typed));
+    const std::vector<int32_t> expected = ReferenceMatches(items, pattern);
+    ASSERT_FALSE(expected.empty() && typed.find('?') == std::string::npos &&
+                 typed.find('*') == std::string::npos)
+        << "a word cut from an item must find it";
+    ASSERT_EQ(FastMatches(items, pattern), expected) << "word \"" << Cp1251ToUtf8(typed) << "\"";
+  }
+  EXPECT_GT(wildcard_words, 100u);
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ constexpr std::string_view kSearchHelp = R"(Usage: psl search FILE PATTERN [--id
 Searches one base the way the reader does: the stored item texts in stored order, case
 ignored, "*" and "?" always wildcards (a pattern with a wildcard matches anywhere inside
 an item). Prints the first matching item as INDEX<TAB>TEXT, INDEX counted from 0 in
-stored order and TEXT as stored ("|" separating its lines).
+stored order and TEXT as stored ("|" separating its lines). PATTERN takes up to 256
+characters, as the reader's search field does.
 
 Options:
   --id ID   the base with this id (default: the first record of FILE)

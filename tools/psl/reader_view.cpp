@@ -34,7 +34,13 @@ int Search(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
   const TCatalogue catalogue = RecordsOrError(path);
   const int index = SelectBase(catalogue, path, parsed.Value("--id"));
   const TItemList items = LoadItemsOrError(catalogue, index, path);
-  const std::string pattern = MakeSearchPattern(Utf8Argument(parsed.Positional[1], "PATTERN"));
+  const std::u16string word = Utf8Argument(parsed.Positional[1], "PATTERN");
+  // The reader's search field takes no more.
+  if (word.size() > kMaxSearchWordLength) {
+    throw TUserError("PATTERN is longer than " + std::to_string(kMaxSearchWordLength) +
+                     " characters");
+  }
+  const std::string pattern = MakeSearchPattern(word);
 
   const bool all = parsed.HasFlag("--all");
   bool found = false;
