@@ -161,9 +161,10 @@ void BM_SearchLongPiece(benchmark::State& state) {
   if (b_every > 0) {
     for (size_t at = b_every - 1; at < item.size(); at += b_every) item[at] = 'b';
   }
-  const std::vector<std::string> items(count, item);
+  const std::vector<std::string> texts(count, item);
+  const TItemList items = TItemList::FromTexts(texts);
   std::vector<std::string> upper;
-  for (const std::string& one : items) upper.push_back(UpperCase8(one));
+  for (const std::string& one : texts) upper.push_back(UpperCase8(one));
   std::u16string word;
   for (size_t i = 0; i < pairs; ++i) word += u"a?";
   word += state.range(2) ? u"b" : u"a";
