@@ -69,10 +69,8 @@ void CheckReplaceable(const std::string& path);
 // A user error when `output` is the same file as one of `inputs`, under whatever name.
 void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::string>& inputs);
 
-// Replaces `path` with `bytes` through a temporary file in the same folder and a rename, so
-// that a failure leaves either the old file or none, never a half-written one. Only what
-// CheckReplaceable allows is replaced. `mode` gives the permission bits; without it an
-// existing file keeps its own and a new one gets the usual ones for the umask.
+// The core's WriteFileAtomically (bases/file.h) for psl: only what CheckReplaceable allows
+// is replaced, and a failure is a user error naming the file.
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::optional<unsigned> mode = std::nullopt);
 
