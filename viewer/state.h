@@ -12,11 +12,14 @@
 
 namespace pestrel {
 
-// The three settings kept in the settings store.
+// The settings kept in the settings store.
 struct TViewerSettings {
   bool NightMode = false;
   int32_t FontSize = 2;  // 0..4
   int32_t AntiMat = 0;   // 0 off, 1 asterisks, 2 exclude
+  // Options of the reader's own, off until the user turns them on.
+  bool YoAsYe = false;         // the search takes "ё" and "е" as one letter
+  bool ResumeReading = false;  // a base reopens in the order and at the place it was left
 };
 
 // What the renderers read and keep.

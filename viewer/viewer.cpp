@@ -136,8 +136,8 @@ void TViewerLogic::FindNextItem() {
 }
 
 void TViewerLogic::SearchItems() {
-  const int32_t found =
-      FindMatch(reading_.Items, state_.Search.SearchPattern, state_.Search.SearchStart);
+  const int32_t found = FindMatch(reading_.Items, state_.Search.SearchPattern,
+                                  state_.Search.SearchStart, SearchFold(state_.Settings.YoAsYe));
   if (found < 0) {
     services_.Messages.Show(u"Ничего не найдено.", kIconExclamation);
     return;

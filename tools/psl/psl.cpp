@@ -100,7 +100,7 @@ that differs from the number of items. Prints "ok" for a file without problems.
 Exit code 1 when any file has a problem.
 )";
 
-constexpr std::string_view kSearchHelp = R"(Usage: psl search FILE PATTERN [--id ID] [--all]
+constexpr std::string_view kSearchHelp = R"(Usage: psl search FILE PATTERN [--id ID] [--all] [--yo]
 
 Searches one base the way the reader does: the stored item texts in stored order, case
 ignored, "*" and "?" always wildcards (a pattern with a wildcard matches anywhere inside
@@ -111,6 +111,7 @@ characters, as the reader's search field does.
 Options:
   --id ID   the base with this id (default: the first record of FILE)
   --all     print every matching item, one per line
+  --yo      take "ё" and "е" as one letter, as the reader's "ё = е" option does
 Exit code 1 and "Ничего не найдено." when nothing matches.
 )";
 

@@ -28,7 +28,7 @@ std::u16string Utf8Argument(const std::string& text, const char* what) {
 }
 
 int Search(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
-  const TParsedArgs parsed = ParseArgs(args, {{"--id", true}, {"--all", false}});
+  const TParsedArgs parsed = ParseArgs(args, {{"--id", true}, {"--all", false}, {"--yo", false}});
   if (parsed.Positional.size() != 2) throw TUserError("search takes FILE and PATTERN");
   const std::string& path = parsed.Positional[0];
   const TCatalogue catalogue = RecordsOrError(path);
@@ -43,9 +43,10 @@ int Search(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
   const std::string pattern = MakeSearchPattern(word);
 
   const bool all = parsed.HasFlag("--all");
+  const TByteFold& fold = SearchFold(parsed.HasFlag("--yo"));
   bool found = false;
-  for (int32_t i = FindMatch(items, pattern, 0); i >= 0;
-       i = all ? FindMatch(items, pattern, i + 1) : -1) {
+  for (int32_t i = FindMatch(items, pattern, 0, fold); i >= 0;
+       i = all ? FindMatch(items, pattern, i + 1, fold) : -1) {
     out << i << '\t' << Cp1251ToUtf8(items[static_cast<size_t>(i)]) << '\n';
     found = true;
   }
