@@ -86,6 +86,7 @@ void TViewerLogic::Show() {
 
 void TViewerLogic::ShowItem(int32_t index) {
   if (index < 0 || index >= reading_.Count()) return;
+  shown_item_ = index;
   if (static_cast<size_t>(index) < reading_.ItemModes.size()) {
     const TItemMode mode = reading_.ItemModes[static_cast<size_t>(index)];
     state_.Page.HtmlMode = mode.Html;
