@@ -6,7 +6,6 @@
 #include "bases/header.h"
 #include "bases/record.h"
 #include "platform/memory.h"
-#include "render/html_text.h"
 #include "render/info_page.h"
 #include "render/render.h"
 #include "tools/psl/psl.h"
@@ -102,15 +101,7 @@ int Show(const TCommandArgs& args, std::ostream& out) {
     logic.ShowItem(static_cast<int32_t>(index));
   }
   if (parsed.HasFlag("--text")) {
-    // Line breaks as the terminal expects them, not the clipboard's CR LF.
-    const std::u16string text = HtmlToText(state.Page.LastPage);
-    std::u16string lines;
-    lines.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
-      lines.push_back(text[i]);
-    }
-    out << EncodeUtf8(lines) << '\n';
+    out << TerminalText(state.Page.LastPage) << '\n';
   } else {
     out << EncodeUtf8(html.Page) << '\n';
   }

@@ -12,6 +12,7 @@
 #include "bases/body.h"
 #include "bases/cp1251.h"
 #include "bases/file.h"
+#include "render/html_text.h"
 
 namespace pestrel {
 
@@ -185,6 +186,17 @@ TItemList LoadItemsOrError(const TCatalogue& catalogue, int index, const std::st
         "' cannot be opened: " + std::string(LoadErrorEnglish(error)) + " (psl check tells more)");
   }
   return items;
+}
+
+std::string TerminalText(std::u16string_view page_content) {
+  const std::u16string text = HtmlToText(page_content);
+  std::u16string lines;
+  lines.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+    lines.push_back(text[i]);
+  }
+  return EncodeUtf8(lines);
 }
 
 }  // namespace pestrel

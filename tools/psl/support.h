@@ -89,6 +89,10 @@ TCatalogue RecordsOrError(const std::string& path);
 int SelectBase(const TCatalogue& catalogue, const std::string& path,
                const std::optional<std::string>& id);
 
+// A page's content as plain text for the terminal: its copy text, with LF line ends instead
+// of the clipboard's CR LF, in UTF-8.
+std::string TerminalText(std::u16string_view page_content);
+
 // The items of a base, or a user error naming the file and the reason.
 TItemList LoadItemsOrError(const TCatalogue& catalogue, int index, const std::string& path);
 
