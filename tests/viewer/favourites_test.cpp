@@ -15,8 +15,8 @@
 #include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/record.h"
-#include "platform/memory.h"
 #include "render/info_page.h"
+#include "tests/bases/fixtures.h"
 #include "tests/viewer/test_util.h"
 #include "viewer/viewer.h"
 
@@ -27,33 +27,9 @@ using test_util::Cp;
 using test_util::PrintTo;  // found by argument lookup for the rows below
 namespace fs = std::filesystem;
 
-class TTempFolder {
- public:
-  TTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pestrel-favourites-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TTempFolder() {
-    std::error_code error;
-    fs::remove_all(path_, error);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::ReadFile;
+using testing::WriteFile;
+using TTempFolder = testing::TTempDir;
 
 std::vector<std::string> Texts(const TFavourites& favourites) {
   std::vector<std::string> texts;
@@ -302,17 +278,13 @@ class ViewerFavouritesReadingTest : public ::testing::Test {
                         int32_t antimat) {
     TProgramState state;
     state.Catalogue = std::move(catalogue);
-    TMemoryHtmlViewer html;
-    TMemoryMessageBox messages;
-    TMemorySettingsStore store;
-    TMemorySearchPrompt prompt;
-    TMemoryClipboard clipboard;
-    TViewerLogic viewer(state, {html, messages, store, prompt, clipboard}, std::move(reading));
+    test_util::TViewerHarness harness;
+    TViewerLogic viewer(state, harness.Services(), std::move(reading));
     viewer.Show();
     state.Settings.AntiMat = antimat;
     viewer.ShowItem(index);
     EXPECT_EQ(viewer.ShownItem(), index);
-    return html.Page;
+    return harness.Html.Page;
   }
 
   TTempFolder folder_;
@@ -361,14 +333,9 @@ TEST_F(ViewerFavouritesReadingTest, OpensAtTheFirstAndStepsInTheOrderAdded) {
   }
   TProgramState state;
   state.Catalogue.Bases.push_back(FavouritesCatalogueEntry(favourites.Items()));
-  TMemoryHtmlViewer html;
-  TMemoryMessageBox messages;
-  TMemorySettingsStore store;
-  TMemorySearchPrompt prompt;
-  TMemoryClipboard clipboard;
+  test_util::TViewerHarness harness;
   const auto open = [&] {
-    return TViewerLogic(state, {html, messages, store, prompt, clipboard},
-                        FavouritesReadingState(favourites.Items(), 0));
+    return TViewerLogic(state, harness.Services(), FavouritesReadingState(favourites.Items(), 0));
   };
   TViewerLogic viewer = open();
   viewer.Show();

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "bases/cp1251.h"
-#include "platform/memory.h"
 #include "render/obscene.h"
 #include "tests/viewer/test_util.h"
 #include "viewer/search.h"
@@ -210,6 +209,16 @@ TEST(ViewerListMatchesTest, LongItemsAreCutAroundTheMatch) {
   EXPECT_EQ(item[at - 1], u' ');
   EXPECT_EQ(item[at + inner.size()], u' ');
 
+  // Without a blank to cut at, the cut falls between two characters of any kind; in cp1251
+  // every byte is one, however much the bytes look like UTF-8 sequences.
+  std::u16string lookalike;
+  for (int k = 0; k < 100; ++k) lookalike += u"Р°Р±";
+  const std::u16string dense = lookalike + u"кот" + lookalike;
+  const TListedMatch cut = MakeSnippet(Cp(dense), {lookalike.size(), 3}, kPlain, 0);
+  EXPECT_EQ(cut.Snippet, u"…" + lookalike.substr(lookalike.size() - kSnippetContext) + u"кот" +
+                             lookalike.substr(0, kSnippetContext) + u"…");
+  EXPECT_EQ(cut.MarkBegin, 1 + kSnippetContext);
+
   const std::u16string long_match = u"к" + std::u16string(300, u'о') + u"т и дальше";
   const TListedMatch capped = MakeSnippet(Cp(long_match), {0, 302}, kPlain, 0);
   EXPECT_EQ(capped.MarkBegin, 0u);
@@ -268,16 +277,12 @@ class ViewerFindAllTest : public ::testing::Test {
     state_.Catalogue.Bases.push_back(std::move(base));
     TReadingState reading = Reading(items);
     for (int32_t k = 0; k < reading.Count(); ++k) reading.Order.push_back(k);
-    return TViewerLogic(state_, {html_, messages_, store_, prompt_, clipboard_},
-                        std::move(reading));
+    return TViewerLogic(state_, harness_.Services(), std::move(reading));
   }
 
   TProgramState state_;
-  TMemoryHtmlViewer html_;
-  TMemoryMessageBox messages_;
-  TMemorySettingsStore store_;
-  TMemorySearchPrompt prompt_;
-  TMemoryClipboard clipboard_;
+  test_util::TViewerHarness harness_;
+  TMemorySearchPrompt& prompt_ = harness_.Prompt;
 };
 
 TEST_F(ViewerFindAllTest, ListsThenShowsAMatchAndFindNextGoesOnFromIt) {
@@ -297,7 +302,7 @@ TEST_F(ViewerFindAllTest, ListsThenShowsAMatchAndFindNextGoesOnFromIt) {
   EXPECT_EQ(viewer.Reading().Position, 1);
   viewer.FindNextItem();
   EXPECT_EQ(state_.Page.LastPage, u"Кот пьёт");
-  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(harness_.Messages.shown.empty());
 }
 
 TEST_F(ViewerFindAllTest, CancelledDialogKeepsTheSearchAndNothingFoundGivesAnEmptyList) {

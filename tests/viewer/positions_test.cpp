@@ -11,6 +11,7 @@
 
 #include "bases/header.h"
 #include "bases/record.h"
+#include "tests/bases/fixtures.h"
 #include "tests/viewer/test_util.h"
 #include "viewer/favourites.h"
 #include "viewer/viewer.h"
@@ -19,34 +20,26 @@ namespace pestrel {
 namespace {
 
 using test_util::PrintTo;  // found by argument lookup for the rows below
-namespace fs = std::filesystem;
 
 class ViewerPositionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pestrel-positions-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     WriteBase("jokes", "", 40);
     WriteBase("verses", "noshuffle", 12);
     Discover();
   }
 
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(folder_, error);
-  }
-
   void WriteBase(const std::string& id, const std::string& options, int count) {
     std::string body;
     for (int k = 0; k < count; ++k) body += id + " " + std::to_string(k) + "\r\n";
-    std::ofstream(folder_ / (id + ".psl"), std::ios::binary)
-        << BuildRecord("id=" + id + "\r\nname=" + id + "\r\noptions=" + options + "\r\n", body);
+    testing::WriteFile(
+        folder_ / (id + ".psl"),
+        BuildRecord("id=" + id + "\r\nname=" + id + "\r\noptions=" + options + "\r\n", body));
   }
 
   void Discover() {
     catalogue_ = {};
-    ASSERT_TRUE(FindBases((folder_ / "program").string(), catalogue_));
+    ASSERT_TRUE(FindBases(folder_ / "program", catalogue_));
   }
 
   int IndexOf(const std::string& id) const {
@@ -57,16 +50,17 @@ class ViewerPositionsTest : public ::testing::Test {
     return -1;
   }
 
-  std::string File(const std::string& name) const { return (folder_ / name).string(); }
-
-  std::string Read(const std::string& name) const {
-    std::ifstream file(folder_ / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+  // Opens base `id` with the option on; the seed of its order.
+  std::optional<uint32_t> OpenResuming(const std::string& id, const TPositions& positions,
+                                       TRandom& random, TReadingState& reading) {
+    std::optional<uint32_t> seed;
+    EXPECT_TRUE(
+        OpenReadingState(catalogue_, IndexOf(id), resuming_, positions, random, reading, seed));
+    EXPECT_TRUE(seed);
+    return seed;
   }
 
-  fs::path folder_;
+  testing::TTempDir folder_;
   TCatalogue catalogue_;
   TViewerSettings resuming_{false, 2, 0, false, true};
 };
@@ -93,12 +87,10 @@ TEST_F(ViewerPositionsTest, OptionOffOpensExactlyAsBefore) {
 }
 
 TEST_F(ViewerPositionsTest, ReopeningRestoresTheOrderAndThePlace) {
-  const int jokes = IndexOf("jokes");
   TRandom random(77);
   TPositions positions;
   TReadingState first;
-  std::optional<uint32_t> seed;
-  ASSERT_TRUE(OpenReadingState(catalogue_, jokes, resuming_, positions, random, first, seed));
+  const std::optional<uint32_t> seed = OpenResuming("jokes", positions, random, first);
   ASSERT_TRUE(seed);
   // The seed is the generator's next output, and the order is built from it.
   TRandom check(77);
@@ -108,42 +100,37 @@ TEST_F(ViewerPositionsTest, ReopeningRestoresTheOrderAndThePlace) {
   first.Position = 17;
   positions.Remember("jokes", PositionToSave(first, *seed));
   std::string error;
-  ASSERT_TRUE(positions.Save(File("state/positions.tsv"), error)) << error;
+  ASSERT_TRUE(positions.Save(folder_ / "state/positions.tsv", error)) << error;
 
   TPositions loaded;
-  loaded.Load(File("state/positions.tsv"));
+  loaded.Load(folder_ / "state/positions.tsv");
   ASSERT_NE(loaded.Find("jokes"), nullptr);
   TRandom elsewhere(31337);
   TReadingState again;
-  std::optional<uint32_t> again_seed;
-  ASSERT_TRUE(OpenReadingState(catalogue_, jokes, resuming_, loaded, elsewhere, again, again_seed));
+  EXPECT_EQ(OpenResuming("jokes", loaded, elsewhere, again), seed);
   EXPECT_EQ(again.Order, first.Order);
   EXPECT_EQ(again.Position, 17);
-  EXPECT_EQ(again_seed, seed);
 
   // Without a saved place, two openings get two orders.
   TReadingState other;
-  ASSERT_TRUE(OpenReadingState(catalogue_, jokes, resuming_, TPositions(), random, other, seed));
+  OpenResuming("jokes", TPositions(), random, other);
   EXPECT_NE(other.Order, first.Order);
   EXPECT_EQ(other.Position, 1);
 }
 
 TEST_F(ViewerPositionsTest, ChangedItemCountGivesANewOrderFromTheStart) {
-  const int jokes = IndexOf("jokes");
   TRandom random(5);
   TPositions positions;
   TReadingState reading;
-  std::optional<uint32_t> seed;
-  ASSERT_TRUE(OpenReadingState(catalogue_, jokes, resuming_, positions, random, reading, seed));
+  const std::optional<uint32_t> seed = OpenResuming("jokes", positions, random, reading);
+  ASSERT_TRUE(seed);
   reading.Position = 30;
   positions.Remember("jokes", PositionToSave(reading, *seed));
 
   WriteBase("jokes", "", 41);
   Discover();
   TReadingState changed;
-  std::optional<uint32_t> new_seed;
-  ASSERT_TRUE(OpenReadingState(catalogue_, IndexOf("jokes"), resuming_, positions, random, changed,
-                               new_seed));
+  const std::optional<uint32_t> new_seed = OpenResuming("jokes", positions, random, changed);
   EXPECT_EQ(changed.Count(), 41);
   EXPECT_EQ(changed.Position, 1);
   ASSERT_TRUE(new_seed);
@@ -161,9 +148,7 @@ TEST_F(ViewerPositionsTest, PlaceOutsideTheBaseStartsAtTheBeginning) {
     TPositions positions;
     positions.Remember("verses", {4, place, 12});
     TReadingState reading;
-    std::optional<uint32_t> seed;
-    ASSERT_TRUE(OpenReadingState(catalogue_, IndexOf("verses"), resuming_, positions, random,
-                                 reading, seed));
+    OpenResuming("verses", positions, random, reading);
     EXPECT_EQ(reading.Position, 1) << place;
     EXPECT_EQ(reading.Order.front(), 0);  // noshuffle keeps the stored order
   }
@@ -176,27 +161,28 @@ TEST_F(ViewerPositionsTest, FileKeepsAnyIdAndRewritesCleanlyWithoutDamagedLines)
   positions.Remember("tab\tid", {1, 0, 1});
   positions.Remember("jokes", {8, 9, 40});  // replaces, keeps its place
   std::string error;
-  ASSERT_TRUE(positions.Save(File("positions.tsv"), error)) << error;
-  EXPECT_EQ(Read("positions.tsv"), "jokes\t8\t9\t40\n\\rfavourites\t0\t-1\t5\ntab\\tid\t1\t0\t1\n");
+  ASSERT_TRUE(positions.Save(folder_ / "positions.tsv", error)) << error;
+  EXPECT_EQ(testing::ReadFile(folder_ / "positions.tsv"),
+            "jokes\t8\t9\t40\n\\rfavourites\t0\t-1\t5\ntab\\tid\t1\t0\t1\n");
 
-  const std::string good = Read("positions.tsv");
+  const std::string good = testing::ReadFile(folder_ / "positions.tsv");
   const std::vector<std::string> damaged = {
       "three\t1\t2",    "seed\tx\t1\t2",   "big\t4294967296\t1\t2", "neg\t1\t1\t-2",
       "pos\t1\t1.5\t2", "esc\\q\t1\t1\t2", "jokes\t1\t1\t2",        "five\t1\t1\t2\t3",
       "plus\t+1\t1\t2", "empty\t\t1\t2"};
   std::string bytes = good;
   for (const std::string& line : damaged) bytes += line + "\n";
-  std::ofstream(folder_ / "positions.tsv", std::ios::binary) << bytes;
+  testing::WriteFile(folder_ / "positions.tsv", bytes);
   TPositions loaded;
-  loaded.Load(File("positions.tsv"));
+  loaded.Load(folder_ / "positions.tsv");
   EXPECT_EQ(loaded.SkippedLines(), damaged.size());
   ASSERT_NE(loaded.Find("jokes"), nullptr);
   EXPECT_EQ(loaded.Find("jokes")->Seed, 8u);
   ASSERT_NE(loaded.Find(kFavouritesBaseId), nullptr);
   EXPECT_EQ(loaded.Find(kFavouritesBaseId)->Position, -1);
   EXPECT_EQ(loaded.Find("tab\tid")->Count, 1);
-  ASSERT_TRUE(loaded.Save(File("positions.tsv"), error)) << error;
-  EXPECT_EQ(Read("positions.tsv"), good);
+  ASSERT_TRUE(loaded.Save(folder_ / "positions.tsv", error)) << error;
+  EXPECT_EQ(testing::ReadFile(folder_ / "positions.tsv"), good);
 }
 
 }  // namespace
