@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <utility>
 
@@ -86,6 +88,71 @@ bool TRegularFile::ReadAt(int64_t offset, size_t size, std::string& out) const {
   if (offset < 0 || offset > size_ || size > static_cast<uint64_t>(size_ - offset)) return false;
   out.resize(size);
   return ReadAt(offset, out.data(), size);
+}
+
+namespace {
+
+unsigned DefaultMode(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Removes the temporary file unless it has been renamed into place.
+class TTempFile {
+ public:
+  explicit TTempFile(std::string path) : path_(std::move(path)) {}
+  ~TTempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+
+  std::string path_;
+  int fd_ = -1;
+  bool kept_ = false;
+};
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
+                         std::optional<unsigned> mode) {
+  const auto fail = [&error](const char* what) {
+    error = std::string(what) + ": " + std::strerror(errno);
+    return false;
+  };
+  const std::filesystem::path target(path);
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const unsigned permissions = mode ? *mode : DefaultMode(path);
+
+  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  TTempFile temp(pattern);
+  temp.fd_ = ::mkstemp(temp.path_.data());
+  if (temp.fd_ < 0) {
+    temp.kept_ = true;  // nothing was created
+    return fail("cannot create a temporary file beside it");
+  }
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(temp.fd_, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("cannot write");
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (::fchmod(temp.fd_, static_cast<mode_t>(permissions)) != 0) return fail("cannot set mode");
+  if (::fsync(temp.fd_) != 0) return fail("cannot write");
+  const int fd = temp.fd_;
+  temp.fd_ = -1;
+  if (::close(fd) != 0) return fail("cannot write");
+  if (::rename(temp.path_.c_str(), path.c_str()) != 0) return fail("cannot replace");
+  temp.kept_ = true;
+  return true;
 }
 
 }  // namespace pestrel

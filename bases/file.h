@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace pestrel {
 
@@ -40,5 +42,13 @@ class TRegularFile {
   int open_errno_ = 0;
   int64_t size_ = 0;
 };
+
+// Replaces `path` with `bytes` through a temporary file in the same folder and a rename, so
+// that a failure leaves either the old file or none, never a half-written one. `mode` gives
+// the permission bits; without it an existing file keeps its own and a new one gets the
+// usual ones for the umask. False, with what failed and why in `error`, when the file could
+// not be replaced.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
+                         std::optional<unsigned> mode = std::nullopt);
 
 }  // namespace pestrel

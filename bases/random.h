@@ -14,6 +14,8 @@ class TRandom {
   void Seed(uint32_t seed) { engine_.seed(seed); }
   // A number from 0 to n - 1: the high 32 bits of the next output times n.
   uint32_t Random(uint32_t n);
+  // The next output whole, e.g. to seed another generator with.
+  uint32_t Next() { return static_cast<uint32_t>(engine_()); }
 
  private:
   std::mt19937 engine_;

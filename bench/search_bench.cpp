@@ -12,6 +12,7 @@
 
 #include "bases/cp1251.h"
 #include "support.h"
+#include "viewer/matches.h"
 #include "viewer/search.h"
 
 namespace pestrel::bench {
@@ -97,6 +98,22 @@ void BM_SearchWildcardCommonLetters(benchmark::State& state) {
   RunSearch(state, FixtureFor(state, u" тесто"), MakeSearchPattern(u"те?то"), Cp(u"ТЕСТО"));
 }
 
+// With "ё = е" the table has one more class of four bytes; the search must not slow down.
+void BM_SearchPlainYoAsYe(benchmark::State& state) {
+  const TSearchFixture& fixture = FixtureFor(state, u" Кукушка");
+  const std::string pattern = MakeSearchPattern(u"кукушка");
+  const auto expected = static_cast<int32_t>(fixture.Items.size() - 1);
+  if (FindMatch(fixture.Items, pattern, 0, SearchYoAsYeFold()) != expected) {
+    state.SkipWithError("the search does not find the one marked item");
+    return;
+  }
+  RunPaired(
+      state,
+      [&] { benchmark::DoNotOptimize(FindMatch(fixture.Items, pattern, 0, SearchYoAsYeFold())); },
+      [&] { benchmark::DoNotOptimize(FindMatch(fixture.Items, pattern, 0)); });
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fixture.TextBytes));
+}
+
 // 20 000 items of 100 bytes, the same 2 MB as 2 000 items of 1 KB, and 20 MB as
 // 20 000 items of 1 KB: the time per byte stays the same when the search is linear.
 void ItemSizes(benchmark::internal::Benchmark* bench) {
@@ -111,6 +128,44 @@ BENCHMARK(BM_SearchPlain)->Apply(ItemSizes);
 BENCHMARK(BM_SearchWildcard)->Apply(ItemSizes);
 BENCHMARK(BM_SearchPlainCommonLetters)->Apply(ItemSizes);
 BENCHMARK(BM_SearchWildcardCommonLetters)->Apply(ItemSizes);
+BENCHMARK(BM_SearchPlainYoAsYe)->Apply(ItemSizes);
+
+// The list of every match for a word most items hold, against walking the same matches with
+// "Найти далее": what the snippets cost on top of the search.
+void BM_ListMatches(benchmark::State& state) {
+  const TSearchFixture& fixture = FixtureFor(state, u" Кукушка");
+  TReadingState reading;
+  reading.Items = fixture.Items;
+  const std::string pattern = MakeSearchPattern(state.range(2) ? u"н?*т" : u"не");
+  const auto walk = [&] {
+    size_t found = 0;
+    for (int32_t at = FindMatch(reading.Items, pattern, 0); at >= 0;
+         at = FindMatch(reading.Items, pattern, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  const size_t matches = walk();
+  if (ListMatches(reading, {}, pattern, SearchCaseFold(), 0).size() != matches || matches == 0) {
+    state.SkipWithError("the list and the search disagree");
+    return;
+  }
+  RunPaired(
+      state,
+      [&] { benchmark::DoNotOptimize(ListMatches(reading, {}, pattern, SearchCaseFold(), 0)); },
+      [&] { benchmark::DoNotOptimize(walk()); });
+  state.counters["matches"] = static_cast<double>(matches);
+  state.counters["per_match"] = benchmark::Counter(
+      static_cast<double>(matches),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ListMatches)
+    ->Args({20000, 100, 0})
+    ->Args({20000, 100, 1})
+    ->Args({2000, 1000, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The mask that makes a naive backtracking matcher try every way of placing its eight
 // stars: polynomial of high degree in the item length. Items of only "a" never match it.

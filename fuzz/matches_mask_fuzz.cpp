@@ -3,7 +3,9 @@
 // character, others themselves, ignoring case, the whole text against the whole mask) and
 // against the first, 16-bit matcher; then FindMatch over the input's lines against the same
 // two. Input: one byte giving the mask's length (up to 255, so that a piece between stars can
-// run over several 64-bit words), the mask, the text.
+// run over several 64-bit words), the mask, the text. Every line that the pattern finds also
+// tells where its first match lies: a span inside the line that the pattern's pieces match
+// on their own, and a snippet whose mark lies inside it.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "bases/record.h"
 #include "fuzz_util.h"
 #include "tests/reference/search_reference.h"
+#include "viewer/matches.h"
 #include "viewer/search.h"
 
 namespace pestrel::fuzz {
@@ -75,5 +78,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(found == ReferenceFind(items, pattern), "FindMatch differs from the rule");
   Check(found == reference::FindMatch(items, pattern, 0),
         "FindMatch differs from the first search");
+
+  const TSearchMatcher matcher(pattern);
+  // The pattern without the stars around it: what the span itself must match.
+  const size_t inner_begin = std::min(pattern.find_first_not_of('*'), pattern.size());
+  const size_t inner_end = pattern.find_last_not_of('*') + 1;
+  const std::string inner =
+      inner_begin < inner_end ? pattern.substr(inner_begin, inner_end - inner_begin) : "";
+  const bool wildcard = pattern.find('*') != std::string::npos;
+  for (const std::string& item : items) {
+    const std::optional<TMatchSpan> span = matcher.FirstMatch(item);
+    Check(span.has_value() == matcher.Matches(item), "FirstMatch and Matches disagree");
+    if (!span) continue;
+    Check(span->Begin <= item.size() && span->Length <= item.size() - span->Begin,
+          "the span runs outside the item");
+    const std::string matched = UpperCase8(item.substr(span->Begin, span->Length));
+    if (wildcard) {
+      Check(ReferenceMatch(DecodeCp1251(matched), DecodeCp1251(inner)),
+            "the span does not match the pattern's pieces");
+    } else {
+      Check(matched == pattern, "the span is not the plain word");
+    }
+    for (const TItemMode mode : {TItemMode{false, false}, TItemMode{true, false}}) {
+      const TListedMatch listed = MakeSnippet(item, *span, mode, 1);
+      Check(listed.MarkBegin + listed.MarkLength <= listed.Snippet.size(),
+            "the snippet's mark runs outside it");
+    }
+  }
   return 0;
 }

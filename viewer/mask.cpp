@@ -297,17 +297,33 @@ TMask::TMask(std::string_view mask, const TByteFold& fold) {
 // is enough: if the segments fit at all, at places p1 < p2 < ..., the leftmost place of the
 // first is at most p1, so the second still fits at p2 after it, and so on; greedy placement
 // ends no later than any other, and leaves the most room for the rest.
-bool TMask::Matches(std::string_view text) const {
+bool TMask::Matches(std::string_view text, TMatchSpan* span) const {
   const size_t size = text.size();
-  if (!has_star_) return size == head_.Size() && head_.MatchesAt(text, 0);
+  if (!has_star_) {
+    if (size != head_.Size() || !head_.MatchesAt(text, 0)) return false;
+    if (span) *span = {0, size};
+    return true;
+  }
   if (head_.Size() + tail_.Size() > size) return false;
   if (!head_.MatchesAt(text, 0) || !tail_.MatchesAt(text, size - tail_.Size())) return false;
   size_t at = head_.Size();
   const size_t end = size - tail_.Size();
+  // Where the first piece begins and the last one ends, for the span.
+  size_t first = head_.Size() > 0 ? 0 : TMaskSegment::npos;
+  size_t last_end = at;
   for (const TMaskSegment& segment : middle_) {
     const size_t found = segment.Find(text, at, end);
     if (found == TMaskSegment::npos) return false;
+    if (first == TMaskSegment::npos) first = found;
     at = found + segment.Size();
+    last_end = at;
+  }
+  if (span) {
+    if (tail_.Size() > 0) {
+      if (first == TMaskSegment::npos) first = end;
+      last_end = size;
+    }
+    *span = first == TMaskSegment::npos ? TMatchSpan{} : TMatchSpan{first, last_end - first};
   }
   return true;
 }

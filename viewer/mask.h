@@ -16,6 +16,13 @@ namespace pestrel {
 
 using TByteFold = std::array<unsigned char, 256>;
 
+// Where a match lies in a text: bytes [Begin, Begin + Length).
+struct TMatchSpan {
+  size_t Begin = 0;
+  size_t Length = 0;
+  friend bool operator==(const TMatchSpan&, const TMatchSpan&) = default;
+};
+
 // A run of pattern bytes without "*": literal bytes and, in a wildcard pattern, "?"s.
 class TMaskSegment {
  public:
@@ -71,7 +78,11 @@ class TMaskSegment {
 class TMask {
  public:
   TMask(std::string_view mask, const TByteFold& fold);
-  bool Matches(std::string_view text) const;
+  // With `span`, a match also tells where the mask's pieces (the runs between stars) lie,
+  // each at its leftmost place after the one before: from the first byte the first piece
+  // took to the last byte the last piece took. A mask of stars only has no piece; its span
+  // is empty, at 0.
+  bool Matches(std::string_view text, TMatchSpan* span = nullptr) const;
 
  private:
   bool has_star_ = false;

@@ -31,6 +31,26 @@ const TByteFold& SearchCaseFold() {
   return fold;
 }
 
+const TByteFold& SearchYoAsYeFold() {
+  // Both sides are compared through their capitals, so "ё", "Ё" and "е" go to "Е".
+  static const TByteFold fold = [] {
+    TByteFold table = SearchCaseFold();
+    unsigned char ye = 0;
+    unsigned char yo = 0;
+    UnicodeToCp1251(u'Е', ye);
+    UnicodeToCp1251(u'Ё', yo);
+    for (size_t b = 0; b < table.size(); ++b) {
+      if (table[b] == yo) table[b] = ye;
+    }
+    return table;
+  }();
+  return fold;
+}
+
+const TByteFold& SearchFold(bool yo_as_ye) {
+  return yo_as_ye ? SearchYoAsYeFold() : SearchCaseFold();
+}
+
 std::string UpperCase8(std::string_view text) {
   // Every cp1251 byte decodes to a character whose capital cp1251 holds as well, so the
   // round trip through 16-bit text collapses to a byte table.
@@ -83,8 +103,22 @@ bool TSearchMatcher::Matches(std::string_view item) const {
   return false;
 }
 
-int32_t FindMatch(const TItemList& items, std::string_view pattern, int32_t start) {
-  const TSearchMatcher matcher(pattern);
+std::optional<TMatchSpan> TSearchMatcher::FirstMatch(std::string_view item) const {
+  if (const auto* word = std::get_if<TMaskSegment>(&how_)) {
+    const size_t found = word->Find(item, 0, item.size());
+    if (found == TMaskSegment::npos) return std::nullopt;
+    return TMatchSpan{found, word->Size()};
+  }
+  TMatchSpan span;
+  if (const auto* mask = std::get_if<TMask>(&how_); mask && mask->Matches(item, &span)) {
+    return span;
+  }
+  return std::nullopt;
+}
+
+int32_t FindMatch(const TItemList& items, std::string_view pattern, int32_t start,
+                  const TByteFold& fold) {
+  const TSearchMatcher matcher(pattern, fold);
   const auto count = static_cast<int32_t>(items.size());
   for (int32_t i = start < 0 ? 0 : start; i < count; ++i) {
     if (matcher.Matches(items[static_cast<size_t>(i)])) return i;

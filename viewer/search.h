@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -19,6 +20,10 @@ constexpr size_t kMaxSearchWordLength = 256;
 
 // The search's own comparison: letters without regard to case ("ё" and "е" stay apart).
 const TByteFold& SearchCaseFold();
+// The same, and "ё"/"Ё" equal to "е"/"Е" as well, for readers who do not write the dots.
+const TByteFold& SearchYoAsYeFold();
+// The comparison the search uses with the "ё = е" option on or off.
+const TByteFold& SearchFold(bool yo_as_ye);
 
 std::string UpperCase8(std::string_view text);
 
@@ -38,6 +43,10 @@ class TSearchMatcher {
  public:
   explicit TSearchMatcher(std::string_view pattern, const TByteFold& fold = SearchCaseFold());
   bool Matches(std::string_view item) const;
+  // Where the item matches first, or nothing when it does not match: a plain pattern's
+  // leftmost occurrence; for a mask, its pieces each at the leftmost place after the one
+  // before, from the first byte of the first piece to the last byte of the last (TMask).
+  std::optional<TMatchSpan> FirstMatch(std::string_view item) const;
 
  private:
   // Nothing: an empty pattern, or one holding a zero byte (a word with a character no item
@@ -46,6 +55,7 @@ class TSearchMatcher {
 };
 
 // Index of the first item from `start` on that matches `pattern`, or -1.
-int32_t FindMatch(const TItemList& items, std::string_view pattern, int32_t start);
+int32_t FindMatch(const TItemList& items, std::string_view pattern, int32_t start,
+                  const TByteFold& fold = SearchCaseFold());
 
 }  // namespace pestrel

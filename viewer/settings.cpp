@@ -11,6 +11,8 @@ namespace {
 constexpr std::string_view kNightModeName = "NightMode";
 constexpr std::string_view kFontSizeName = "FontSize";
 constexpr std::string_view kAntiMatName = "AntiMat";
+constexpr std::string_view kYoAsYeName = "YoAsYe";
+constexpr std::string_view kResumeReadingName = "ResumeReading";
 
 constexpr uint32_t kFontSizeSteps = 5;
 constexpr uint32_t kAntiMatModes = 3;
@@ -33,6 +35,8 @@ void LoadSettings(ISettingsStore& store, TViewerSettings& settings) {
   if (ReadSetting(store, kNightModeName, value)) settings.NightMode = value != 0;
   ReadSetting(store, kFontSizeName, settings.FontSize);
   ReadSetting(store, kAntiMatName, settings.AntiMat);
+  if (ReadSetting(store, kYoAsYeName, value)) settings.YoAsYe = value != 0;
+  if (ReadSetting(store, kResumeReadingName, value)) settings.ResumeReading = value != 0;
 }
 
 void SaveSettings(ISettingsStore& store, const TViewerSettings& settings) {
@@ -40,6 +44,8 @@ void SaveSettings(ISettingsStore& store, const TViewerSettings& settings) {
   store.WriteDword(kNightModeName, settings.NightMode ? 1u : 0u);
   store.WriteDword(kFontSizeName, static_cast<uint32_t>(settings.FontSize));
   store.WriteDword(kAntiMatName, static_cast<uint32_t>(settings.AntiMat));
+  store.WriteDword(kYoAsYeName, settings.YoAsYe ? 1u : 0u);
+  store.WriteDword(kResumeReadingName, settings.ResumeReading ? 1u : 0u);
   store.CloseKey();
 }
 

@@ -1,4 +1,4 @@
-// Loading, saving and changing the viewer's three settings.
+// Loading, saving and changing the viewer's settings.
 #pragma once
 
 #include <cstdint>

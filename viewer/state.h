@@ -12,11 +12,14 @@
 
 namespace pestrel {
 
-// The three settings kept in the settings store.
+// The settings kept in the settings store.
 struct TViewerSettings {
   bool NightMode = false;
   int32_t FontSize = 2;  // 0..4
   int32_t AntiMat = 0;   // 0 off, 1 asterisks, 2 exclude
+  // Options of the reader's own, off until the user turns them on.
+  bool YoAsYe = false;         // the search takes "ё" and "е" as one letter
+  bool ResumeReading = false;  // a base reopens in the order and at the place it was left
 };
 
 // What the renderers read and keep.
@@ -31,12 +34,22 @@ struct TSearchState {
   int32_t SearchStart = 0;
 };
 
+// How an item is shown: as HTML or as plain text, with or without its first line as the
+// heading.
+struct TItemMode {
+  bool Html = false;
+  bool Header = false;
+};
+
 // The reading state of one open base.
 struct TReadingState {
   TItemList Items;             // cp1251 item texts in stored order
   std::vector<int32_t> Order;  // reading order, a permutation of 0..Count-1
   int32_t Position = 1;
   int32_t BaseIndex = 0;
+  // One entry per item when the items come from several bases (the favourites), each shown
+  // as its own base shows it; empty when every item follows the open base's options.
+  std::vector<TItemMode> ItemModes;
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }
 };
 

@@ -36,6 +36,8 @@ class TViewerLogic {
   // menu marks from the settings afterwards.
   void Show();
   void ShowItem(int32_t index);
+  // The index into Items of the item on the screen; -1 before the first one.
+  int32_t ShownItem() const { return shown_item_; }
   void NextItem();
   void PreviousItem();
   void FindItem();
@@ -61,6 +63,7 @@ class TViewerLogic {
   TProgramState& state_;
   TViewerServices services_;
   TReadingState reading_;
+  int32_t shown_item_ = -1;
 };
 
 }  // namespace pestrel

@@ -45,6 +45,8 @@ TEST_F(PslReaderViewTest, SearchUsesTheReadersRules) {
        0,
        "0\tСержант и рядовой\n2\tРядовой спит|а сержант нет\n"},
       {"yo_is_not_ye", {"--all"}, "ёлк", 0, "1\tЁлка в казарме\n"},
+      {"yo_as_ye_finds_both", {"--all", "--yo"}, "ёлк", 0, "1\tЁлка в казарме\n3\tелка без ё\n"},
+      {"ye_finds_yo_with_yo_option", {"--yo"}, "ЕЛКА", 0, "1\tЁлка в казарме\n"},
       {"wildcards_anywhere",
        {"--all"},
        "р?д*й",

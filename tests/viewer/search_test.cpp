@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -208,6 +209,18 @@ std::u16string Wide(std::string_view bytes) {
   return out;
 }
 
+// Every item from the first on that the pattern finds through `fold`.
+std::vector<int32_t> AllMatchesOf(const std::vector<std::string>& texts, const std::string& pattern,
+                                  const TByteFold& fold) {
+  const TItemList items = TItemList::FromTexts(texts);
+  std::vector<int32_t> found;
+  for (int32_t at = FindMatch(items, pattern, 0, fold); at >= 0;
+       at = FindMatch(items, pattern, at + 1, fold)) {
+    found.push_back(at);
+  }
+  return found;
+}
+
 TEST(ViewerMatchesMaskRandomTest, AgreesWithTheFirstMatcher) {
   TRandomTexts random(20240611u);
   int matches = 0;
@@ -329,9 +342,7 @@ TEST(ViewerMaskSegmentTest, HandsOverToBitParallelMatchingWithoutSkippingAPlace)
 // "ё" and "е" equal (four bytes to one), or one that makes ten Latin letters equal (more bytes
 // than the scan compares at once), changes which bytes match and nothing else.
 TEST(ViewerSearchFoldTest, AnotherTableChangesOnlyWhichBytesAreEqual) {
-  TByteFold yo_as_ye = SearchCaseFold();
-  yo_as_ye[static_cast<unsigned char>(Cp(u"ё")[0])] = static_cast<unsigned char>(Cp(u"Е")[0]);
-  yo_as_ye[static_cast<unsigned char>(Cp(u"Ё")[0])] = static_cast<unsigned char>(Cp(u"Е")[0]);
+  TByteFold yo_as_ye = SearchYoAsYeFold();
   TByteFold latin_ab = SearchCaseFold();
   for (const char c : std::string("aAbBcCdDeE")) latin_ab[static_cast<unsigned char>(c)] = 'A';
 
@@ -378,6 +389,57 @@ TEST(ViewerSearchFoldTest, AnotherTableChangesOnlyWhichBytesAreEqual) {
   }
 }
 
+// "ё = е": the search with the option on finds what the search with it off finds once every
+// "ё" of the items and the word is written "е".
+TEST(ViewerSearchYoAsYeTest, FindsWhatTheSearchFindsWithYoWrittenAsYe) {
+  EXPECT_EQ(&SearchFold(false), &SearchCaseFold());
+  EXPECT_EQ(&SearchFold(true), &SearchYoAsYeFold());
+  const TItemList items = {Cp(u"Зелёная ёлка"), Cp(u"ЁЛКА в лесу"), Cp(u"Ель")};
+  EXPECT_EQ(FindMatch(items, MakeSearchPattern(u"елка"), 0), -1);
+  EXPECT_EQ(FindMatch(items, MakeSearchPattern(u"елка"), 0, SearchYoAsYeFold()), 0);
+  EXPECT_EQ(FindMatch(items, MakeSearchPattern(u"елка"), 1, SearchYoAsYeFold()), 1);
+  EXPECT_EQ(FindMatch(items, MakeSearchPattern(u"зелен?я"), 0, SearchYoAsYeFold()), 0);
+  EXPECT_EQ(FindMatch(items, MakeSearchPattern(u"ёль"), 0, SearchYoAsYeFold()), 2);
+  EXPECT_EQ(FindMatch(items, MakeSearchPattern(u"ёль"), 0), -1);
+
+  const auto yo_to_ye = [](std::string text) {
+    const std::string yo = Cp(u"ёЁ");
+    const std::string ye = Cp(u"еЕ");
+    for (char& c : text) {
+      if (const size_t k = yo.find(c); k != std::string::npos) c = ye[k];
+    }
+    return text;
+  };
+  const std::string yo_and_ye = Cp(u"ёЁеЕ");
+  TRandomTexts random(4711);
+  int found_some = 0;
+  int without_yo_or_ye = 0;
+  for (int round = 0; round < 5000; ++round) {
+    std::vector<std::string> items_text(1 + random.Below(12));
+    for (std::string& item : items_text) item = random.Text();
+    const std::string typed = random.Mask(items_text[random.Below(items_text.size())]);
+    const std::string pattern = MakeSearchPattern(Wide(typed));
+    std::vector<std::string> plain_items;
+    for (const std::string& item : items_text) plain_items.push_back(yo_to_ye(item));
+    const std::vector<int32_t> expected =
+        AllMatchesOf(plain_items, yo_to_ye(pattern), SearchCaseFold());
+    found_some += expected.empty() ? 0 : 1;
+    ASSERT_EQ(AllMatchesOf(items_text, pattern, SearchYoAsYeFold()), expected)
+        << "word \"" << Cp1251ToUtf8(typed) << "\"";
+    // Where neither side holds "ё" or "е", the option changes nothing.
+    bool touched = typed.find_first_of(yo_and_ye) != std::string::npos;
+    for (const std::string& item : items_text) {
+      touched = touched || item.find_first_of(yo_and_ye) != std::string::npos;
+    }
+    if (!touched) {
+      ++without_yo_or_ye;
+      ASSERT_EQ(expected, AllMatchesOf(items_text, pattern, SearchCaseFold()));
+    }
+  }
+  EXPECT_GT(found_some, 500);
+  EXPECT_GT(without_yo_or_ye, 100);
+}
+
 TEST(ViewerMatchesMaskLongInputTest, LongTextsAndLongMasksGiveTheRightAnswer) {
   const std::string many_a(10000, 'a');
   const std::string mask = "*a*a*a*a*a*a*a*a*b";
@@ -402,6 +464,149 @@ TEST(ViewerMatchesMaskLongInputTest, LongTextsAndLongMasksGiveTheRightAnswer) {
   bs.back() = 'b';
   EXPECT_TRUE(MatchesMask(bs, "*" + pairs + "b*"));
   EXPECT_FALSE(MatchesMask(bs, "*" + pairs + "bb*"));
+}
+
+// --- Where the first match lies -------------------------------------------------------------
+
+}  // namespace
+
+void PrintTo(const TMatchSpan& span, std::ostream* out) {
+  *out << "{" << span.Begin << ", " << span.Length << "}";
+}
+
+namespace {
+
+// The plain statement of the span: a plain pattern's leftmost occurrence (its bytes must be
+// capitals, as the search stores them); for a mask, the head at the start, the tail at the
+// end, every piece between at the leftmost place after the one before, each compared byte by
+// byte; the span runs from the first byte of the first piece to the last of the last.
+std::optional<TMatchSpan> ReferenceFirstMatch(std::string_view item, std::string_view pattern,
+                                              const TByteFold& fold) {
+  if (pattern.empty() || pattern.find('\0') != std::string_view::npos) return std::nullopt;
+  const auto same = [&fold](char a, char b) {
+    return fold[static_cast<unsigned char>(a)] == fold[static_cast<unsigned char>(b)];
+  };
+  const auto piece_at = [&](std::string_view piece, size_t at, bool wildcard) {
+    if (at + piece.size() > item.size()) return false;
+    for (size_t k = 0; k < piece.size(); ++k) {
+      if (!(wildcard && piece[k] == '?') && !same(piece[k], item[at + k])) return false;
+    }
+    return true;
+  };
+  if (pattern.find('*') == std::string_view::npos) {
+    if (UpperCase8(pattern) != pattern) return std::nullopt;
+    for (size_t at = 0; at + pattern.size() <= item.size(); ++at) {
+      if (piece_at(pattern, at, false)) return TMatchSpan{at, pattern.size()};
+    }
+    return std::nullopt;
+  }
+  std::vector<std::string_view> pieces;
+  for (size_t from = 0;;) {
+    const size_t star = pattern.find('*', from);
+    pieces.push_back(pattern.substr(from, star == std::string_view::npos ? star : star - from));
+    if (star == std::string_view::npos) break;
+    from = star + 1;
+  }
+  const std::string_view head = pieces.front();
+  const std::string_view tail = pieces.back();
+  if (head.size() + tail.size() > item.size() || !piece_at(head, 0, true) ||
+      !piece_at(tail, item.size() - tail.size(), true)) {
+    return std::nullopt;
+  }
+  const size_t end = item.size() - tail.size();
+  size_t first = head.empty() ? SIZE_MAX : 0;
+  size_t last_end = head.size();
+  size_t at = head.size();
+  for (size_t k = 1; k + 1 < pieces.size(); ++k) {
+    if (pieces[k].empty()) continue;
+    while (at + pieces[k].size() <= end && !piece_at(pieces[k], at, true)) ++at;
+    if (at + pieces[k].size() > end) return std::nullopt;
+    if (first == SIZE_MAX) first = at;
+    at += pieces[k].size();
+    last_end = at;
+  }
+  if (!tail.empty()) {
+    if (first == SIZE_MAX) first = end;
+    last_end = item.size();
+  }
+  if (first == SIZE_MAX) return TMatchSpan{};
+  return TMatchSpan{first, last_end - first};
+}
+
+struct TSpanRow {
+  const char* Name;
+  std::u16string Item;
+  std::u16string Word;  // typed, as MakeSearchPattern takes it
+  bool YoAsYe;
+  std::optional<TMatchSpan> Expected;
+};
+
+class FirstMatchTest : public ::testing::TestWithParam<TSpanRow> {};
+
+TEST_P(FirstMatchTest, TellsWhereTheFirstMatchLies) {
+  const TSpanRow& row = GetParam();
+  const std::string item = Cp(row.Item);
+  const std::string pattern = MakeSearchPattern(row.Word);
+  const TByteFold& fold = SearchFold(row.YoAsYe);
+  const std::optional<TMatchSpan> span = TSearchMatcher(pattern, fold).FirstMatch(item);
+  EXPECT_EQ(span, row.Expected);
+  EXPECT_EQ(span.has_value(), TSearchMatcher(pattern, fold).Matches(item));
+  EXPECT_EQ(span, ReferenceFirstMatch(item, pattern, fold));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ViewerRows, FirstMatchTest,
+    ::testing::Values(
+        TSpanRow{"PlainLeftmostOccurrence", u"вот кот и кот", u"кот", false, TMatchSpan{4, 3}},
+        TSpanRow{"PlainAtItemStart", u"Кот спит", u"КОТ", false, TMatchSpan{0, 3}},
+        TSpanRow{"PlainAtItemEnd", u"спит кот", u"кот", false, TMatchSpan{5, 3}},
+        TSpanRow{"PlainAcrossNothing", u"кит", u"кот", false, std::nullopt},
+        TSpanRow{"QuestionTakesItsCharacter", u"вот кота нет", u"кот?", false, TMatchSpan{4, 4}},
+        TSpanRow{"StarSpansFromFirstToLastPiece", u"кошка и кит", u"к*т", false, TMatchSpan{0, 11}},
+        TSpanRow{"PiecesTakeTheirLeftmostPlaces", u"ток: кот, кит", u"к*т", false,
+                 TMatchSpan{2, 6}},
+        TSpanRow{"StarsOnlyGiveAnEmptySpan", u"что угодно", u"**", false, TMatchSpan{0, 0}},
+        TSpanRow{"LineSeparatorInsideSpan", u"первая|вторая", u"вая*вто", false, TMatchSpan{3, 7}},
+        TSpanRow{"YoAsYeFindsYo", u"Зелёная ёлка", u"елка", true, TMatchSpan{8, 4}},
+        TSpanRow{"YoStaysApartWithoutTheOption", u"Зелёная ёлка", u"елка", false, std::nullopt},
+        TSpanRow{"YoAsYeInAMask", u"Зелёная ёлка", u"зелен*елк?", true, TMatchSpan{0, 12}}),
+    test_util::TRowName());
+
+// Masks that are not wrapped in stars have a head and a tail of their own.
+TEST(ViewerMaskSpanTest, HeadAndTailBelongToTheSpan) {
+  struct TRow {
+    std::u16string Text;
+    std::u16string Mask;
+    TMatchSpan Expected;
+  };
+  for (const TRow& row :
+       {TRow{u"кит", u"к*т", {0, 3}}, TRow{u"вота", u"*та", {2, 2}},
+        TRow{u"xaxxta", u"*a*ta", {1, 5}}, TRow{u"кот", u"к?т", {0, 3}}, TRow{u"", u"*", {0, 0}}}) {
+    TMatchSpan span{99, 99};
+    ASSERT_TRUE(TMask(Cp(row.Mask), SearchCaseFold()).Matches(Cp(row.Text), &span))
+        << EncodeUtf8(row.Mask);
+    EXPECT_EQ(span, row.Expected) << EncodeUtf8(row.Mask);
+    // A mask without a star is a plain word to the search; the reference takes it so.
+    if (row.Mask.find(u'*') == std::u16string::npos) continue;
+    EXPECT_EQ(span, ReferenceFirstMatch(Cp(row.Text), Cp(row.Mask), SearchCaseFold()));
+  }
+}
+
+TEST(ViewerFirstMatchRandomTest, AgreesWithThePlainStatement) {
+  TRandomTexts random(777);
+  int found_some = 0;
+  for (const TByteFold* fold : {&SearchCaseFold(), &SearchYoAsYeFold()}) {
+    for (int round = 0; round < 5000; ++round) {
+      const std::string text = random.Text();
+      const std::string typed = random.Mask(random.Below(4) ? text : random.Text());
+      const std::string pattern = MakeSearchPattern(Wide(typed));
+      const std::optional<TMatchSpan> expected = ReferenceFirstMatch(text, pattern, *fold);
+      found_some += expected ? 1 : 0;
+      ASSERT_EQ(TSearchMatcher(pattern, *fold).FirstMatch(text), expected)
+          << "text \"" << Cp1251ToUtf8(text) << "\" word \"" << Cp1251ToUtf8(typed) << "\"";
+    }
+  }
+  EXPECT_GT(found_some, 2000);
 }
 
 // --- MakeSearchPattern ----------------------------------------------------------------------

@@ -20,8 +20,11 @@ struct TLoadRow {
   const char* Name;
   bool KeyExists;
   TValues Stored;
-  TViewerSettings Expected;  // starting from {NightMode on, FontSize 3, AntiMat 1}
+  TViewerSettings Expected;  // starting from kStart
 };
+
+// Night mode, size 3, asterisks, "ё = е" on, resuming off.
+constexpr TViewerSettings kStart{true, 3, 1, true, false};
 
 class LoadSettingsTest : public ::testing::TestWithParam<TLoadRow> {};
 
@@ -30,41 +33,71 @@ TEST_P(LoadSettingsTest, TakesStoredValuesAndKeepsTheRest) {
   TMemorySettingsStore store;
   store.key_exists = row.KeyExists;
   store.values = row.Stored;
-  TViewerSettings settings{true, 3, 1};
+  TViewerSettings settings = kStart;
   LoadSettings(store, settings);
   EXPECT_EQ(settings.NightMode, row.Expected.NightMode);
   EXPECT_EQ(settings.FontSize, row.Expected.FontSize);
   EXPECT_EQ(settings.AntiMat, row.Expected.AntiMat);
+  EXPECT_EQ(settings.YoAsYe, row.Expected.YoAsYe);
+  EXPECT_EQ(settings.ResumeReading, row.Expected.ResumeReading);
 }
 
-const TValues kAllStored = {{"NightMode", 0u}, {"FontSize", 4u}, {"AntiMat", 2u}};
+const TValues kAllStored = {
+    {"NightMode", 0u}, {"FontSize", 4u}, {"AntiMat", 2u}, {"YoAsYe", 0u}, {"ResumeReading", 1u}};
 
 INSTANTIATE_TEST_SUITE_P(
     ViewerRows, LoadSettingsTest,
     ::testing::Values(
-        TLoadRow{"NoKeyKeepsMemory", false, kAllStored, {true, 3, 1}},
-        TLoadRow{"KeyWithoutValuesKeepsMemory", true, {}, {true, 3, 1}},
-        TLoadRow{"AllValuesTaken", true, kAllStored, {false, 4, 2}},
-        TLoadRow{"MissingValueKeepsItsSetting", true, {{"FontSize", 0u}}, {true, 0, 1}},
-        TLoadRow{"AnyNonZeroNightModeIsOn", true, {{"NightMode", 7u}}, {true, 3, 1}},
-        TLoadRow{"ZeroNightModeIsOff", true, {{"NightMode", 0u}}, {false, 3, 1}},
+        TLoadRow{"NoKeyKeepsMemory", false, kAllStored, kStart},
+        TLoadRow{"KeyWithoutValuesKeepsMemory", true, {}, kStart},
+        TLoadRow{"AllValuesTaken", true, kAllStored, {false, 4, 2, false, true}},
+        TLoadRow{
+            "MissingValueKeepsItsSetting", true, {{"FontSize", 0u}}, {true, 0, 1, true, false}},
+        TLoadRow{"AnyNonZeroNightModeIsOn", true, {{"NightMode", 7u}}, kStart},
+        TLoadRow{"ZeroNightModeIsOff", true, {{"NightMode", 0u}}, {false, 3, 1, true, false}},
+        TLoadRow{"AnyNonZeroOptionIsOn",
+                 true,
+                 {{"YoAsYe", 2u}, {"ResumeReading", 0xFFFFFFFFu}},
+                 {true, 3, 1, true, true}},
         TLoadRow{"OtherTypeLoadsAsZero",
                  true,
                  {{"NightMode", std::string("on")},
                   {"FontSize", std::string("4")},
-                  {"AntiMat", std::string("x")}},
-                 {false, 0, 0}},
+                  {"AntiMat", std::string("x")},
+                  {"YoAsYe", std::string("1")},
+                  {"ResumeReading", std::string("yes")}},
+                 {false, 0, 0, false, false}},
+        TLoadRow{"OutOfRangeTakenUnchanged",
+                 true,
+                 {{"FontSize", 9u}, {"AntiMat", 5u}},
+                 {true, 9, 5, true, false}},
         TLoadRow{
-            "OutOfRangeTakenUnchanged", true, {{"FontSize", 9u}, {"AntiMat", 5u}}, {true, 9, 5}},
-        TLoadRow{"AllBitsSetIsMinusOne", true, {{"FontSize", 0xFFFFFFFFu}}, {true, -1, 1}}),
+            "AllBitsSetIsMinusOne", true, {{"FontSize", 0xFFFFFFFFu}}, {true, -1, 1, true, false}}),
     test_util::TRowName());
 
-TEST(ViewerSaveSettingsTest, WritesAllThreeInOrder) {
+TEST(ViewerSaveSettingsTest, WritesAllInOrder) {
   TMemorySettingsStore store;
-  SaveSettings(store, TViewerSettings{true, 4, 1});
+  SaveSettings(store, TViewerSettings{true, 4, 1, true, false});
   EXPECT_TRUE(store.key_exists);
-  EXPECT_EQ(store.write_order, (std::vector<std::string>{"NightMode", "FontSize", "AntiMat"}));
-  EXPECT_EQ(store.values, (TValues{{"NightMode", 1u}, {"FontSize", 4u}, {"AntiMat", 1u}}));
+  EXPECT_EQ(store.write_order, (std::vector<std::string>{"NightMode", "FontSize", "AntiMat",
+                                                         "YoAsYe", "ResumeReading"}));
+  EXPECT_EQ(store.values, (TValues{{"NightMode", 1u},
+                                   {"FontSize", 4u},
+                                   {"AntiMat", 1u},
+                                   {"YoAsYe", 1u},
+                                   {"ResumeReading", 0u}}));
+}
+
+// A settings file written before the two options existed turns neither on.
+TEST(ViewerLoadSettingsTest, OptionsMissingFromAnOlderFileAreOff) {
+  TMemorySettingsStore store;
+  store.key_exists = true;
+  store.values = {{"NightMode", 1u}, {"FontSize", 4u}, {"AntiMat", 1u}};
+  TViewerSettings settings;
+  LoadSettings(store, settings);
+  EXPECT_TRUE(settings.NightMode);
+  EXPECT_FALSE(settings.YoAsYe);
+  EXPECT_FALSE(settings.ResumeReading);
 }
 
 TEST(ViewerSaveSettingsTest, WritesNothingWhenTheKeyCannotBeCreated) {
@@ -80,11 +113,15 @@ TEST(ViewerSaveSettingsTest, StrangeStoredValuesComeBackNormalised) {
   // kept as it is.
   TMemorySettingsStore store;
   store.key_exists = true;
-  store.values = {{"NightMode", 7u}, {"FontSize", 0xFFFFFFFFu}, {"AntiMat", 2u}};
+  store.values = {{"NightMode", 7u}, {"FontSize", 0xFFFFFFFFu}, {"AntiMat", 2u}, {"YoAsYe", 9u}};
   TViewerSettings settings;
   LoadSettings(store, settings);
   SaveSettings(store, settings);
-  EXPECT_EQ(store.values, (TValues{{"NightMode", 1u}, {"FontSize", 0xFFFFFFFFu}, {"AntiMat", 2u}}));
+  EXPECT_EQ(store.values, (TValues{{"NightMode", 1u},
+                                   {"FontSize", 0xFFFFFFFFu},
+                                   {"AntiMat", 2u},
+                                   {"YoAsYe", 1u},
+                                   {"ResumeReading", 0u}}));
 }
 
 TEST(ViewerToggleNightModeTest, ReShowsTheKeptPageInTheNewFrame) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "bases/cp1251.h"
+#include "platform/memory.h"
+#include "viewer/viewer.h"
 
 namespace pestrel::test_util {
 
@@ -33,6 +35,16 @@ struct TRowName {
   std::string operator()(const ::testing::TestParamInfo<TRow>& row) const {
     return row.param.Name;
   }
+};
+
+// The in-memory services a viewer talks to.
+struct TViewerHarness {
+  TMemoryHtmlViewer Html;
+  TMemoryMessageBox Messages;
+  TMemorySettingsStore Store;
+  TMemorySearchPrompt Prompt;
+  TMemoryClipboard Clipboard;
+  TViewerServices Services() { return {Html, Messages, Store, Prompt, Clipboard}; }
 };
 
 }  // namespace pestrel::test_util

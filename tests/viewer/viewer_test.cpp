@@ -378,6 +378,21 @@ TEST_F(ViewerSearchTest, MaskedWordIsFoundAndShownMasked) {
   EXPECT_EQ(Shown(), u"Эта с*ка лает");
 }
 
+TEST_F(ViewerSearchTest, YoAsYeOptionLetsEitherLetterFindBoth) {
+  TViewerLogic viewer = OpenPlain({u"Ель", u"Зелёная ёлка", u"Елка без точек"}, {0, 1, 2});
+  viewer.Show();
+  prompt_.Answer(1, u"елка");
+  viewer.FindItem();
+  EXPECT_EQ(Shown(), u"Елка без точек");
+  state_.Settings.YoAsYe = true;
+  prompt_.Answer(1, u"елка");
+  viewer.FindItem();
+  EXPECT_EQ(Shown(), u"Зелёная ёлка");
+  viewer.FindNextItem();
+  EXPECT_EQ(Shown(), u"Елка без точек");
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
 // --- Settings through the viewer ------------------------------------------------------------
 
 TEST_F(ViewerTest, FirstViewerWithoutStoredSettingsUsesStartValuesAndCloseSavesThem) {
@@ -387,7 +402,11 @@ TEST_F(ViewerTest, FirstViewerWithoutStoredSettingsUsesStartValuesAndCloseSavesT
   EXPECT_EQ(html_.Page.rfind(u"<html><body>\r\n", 0), 0u);  // day frame
   viewer.Close();
   EXPECT_EQ(store_.values, (std::map<std::string, TMemorySettingsStore::TValue, std::less<>>{
-                               {"NightMode", 0u}, {"FontSize", 2u}, {"AntiMat", 0u}}));
+                               {"NightMode", 0u},
+                               {"FontSize", 2u},
+                               {"AntiMat", 0u},
+                               {"YoAsYe", 0u},
+                               {"ResumeReading", 0u}}));
 }
 
 TEST_F(ViewerTest, StoredSettingsApplyWhenShown) {

@@ -100,7 +100,7 @@ that differs from the number of items. Prints "ok" for a file without problems.
 Exit code 1 when any file has a problem.
 )";
 
-constexpr std::string_view kSearchHelp = R"(Usage: psl search FILE PATTERN [--id ID] [--all]
+constexpr std::string_view kSearchHelp = R"(Usage: psl search FILE PATTERN [--id ID] [--all] [--yo]
 
 Searches one base the way the reader does: the stored item texts in stored order, case
 ignored, "*" and "?" always wildcards (a pattern with a wildcard matches anywhere inside
@@ -111,6 +111,7 @@ characters, as the reader's search field does.
 Options:
   --id ID   the base with this id (default: the first record of FILE)
   --all     print every matching item, one per line
+  --yo      take "ё" and "е" as one letter, as the reader's "ё = е" option does
 Exit code 1 and "Ничего не найдено." when nothing matches.
 )";
 
@@ -128,6 +129,27 @@ Options:
   --text    print the page's content as plain text (LF line ends) instead of HTML
 )";
 
+constexpr std::string_view kFortuneHelp =
+    R"(Usage: psl fortune [FILE...] [--mask] [--base ID] [--seed N] [-n N]
+
+Prints a random item of the bases as plain text: the text of the page the reader shows
+for it, with LF line ends. Every item of all the bases is equally likely, whatever the
+size of its base; empty items are passed over. Without FILE, the bases the reader lists:
+those of the pestrel program beside psl, then the *.psl files in
+$XDG_DATA_HOME/pestrel/bases (~/.local/share/pestrel/bases) and in pestrel/bases under
+each folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share). A base whose id was listed
+already is left out.
+
+Options:
+  --mask     mask obscene words with asterisks, as the "Звездочки" filter does
+  --base ID  only the base with this id
+  --seed N   choose from the seed N (0 to 4294967295): the same N, the same output
+  -n N       N different items, a line holding only "%" between them; when the bases
+             hold fewer, each of their items once, in random order
+
+psl(1) shows the line that prints one in every new terminal.
+)";
+
 constexpr std::array kCommands = {
     TCommand{"pack", "build a base file from a base source", kPackHelp, RunPack},
     TCommand{"import-fortune", "build a base file from fortune files", kImportFortuneHelp,
@@ -138,6 +160,7 @@ constexpr std::array kCommands = {
     TCommand{"check", "verify every record of files", kCheckHelp, RunCheck},
     TCommand{"search", "search a base as the reader does", kSearchHelp, RunSearch},
     TCommand{"show", "print the page the reader shows for an item", kShowHelp, RunShow},
+    TCommand{"fortune", "print a random item of the bases", kFortuneHelp, RunFortune},
 };
 
 void PrintUsage(std::ostream& stream) {

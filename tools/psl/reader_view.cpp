@@ -6,7 +6,6 @@
 #include "bases/header.h"
 #include "bases/record.h"
 #include "platform/memory.h"
-#include "render/html_text.h"
 #include "render/info_page.h"
 #include "render/render.h"
 #include "tools/psl/psl.h"
@@ -28,7 +27,7 @@ std::u16string Utf8Argument(const std::string& text, const char* what) {
 }
 
 int Search(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
-  const TParsedArgs parsed = ParseArgs(args, {{"--id", true}, {"--all", false}});
+  const TParsedArgs parsed = ParseArgs(args, {{"--id", true}, {"--all", false}, {"--yo", false}});
   if (parsed.Positional.size() != 2) throw TUserError("search takes FILE and PATTERN");
   const std::string& path = parsed.Positional[0];
   const TCatalogue catalogue = RecordsOrError(path);
@@ -43,9 +42,10 @@ int Search(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
   const std::string pattern = MakeSearchPattern(word);
 
   const bool all = parsed.HasFlag("--all");
+  const TByteFold& fold = SearchFold(parsed.HasFlag("--yo"));
   bool found = false;
-  for (int32_t i = FindMatch(items, pattern, 0); i >= 0;
-       i = all ? FindMatch(items, pattern, i + 1) : -1) {
+  for (int32_t i = FindMatch(items, pattern, 0, fold); i >= 0;
+       i = all ? FindMatch(items, pattern, i + 1, fold) : -1) {
     out << i << '\t' << Cp1251ToUtf8(items[static_cast<size_t>(i)]) << '\n';
     found = true;
   }
@@ -101,15 +101,7 @@ int Show(const TCommandArgs& args, std::ostream& out) {
     logic.ShowItem(static_cast<int32_t>(index));
   }
   if (parsed.HasFlag("--text")) {
-    // Line breaks as the terminal expects them, not the clipboard's CR LF.
-    const std::u16string text = HtmlToText(state.Page.LastPage);
-    std::u16string lines;
-    lines.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
-      lines.push_back(text[i]);
-    }
-    out << EncodeUtf8(lines) << '\n';
+    out << TerminalText(state.Page.LastPage) << '\n';
   } else {
     out << EncodeUtf8(html.Page) << '\n';
   }

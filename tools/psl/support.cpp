@@ -12,6 +12,7 @@
 #include "bases/body.h"
 #include "bases/cp1251.h"
 #include "bases/file.h"
+#include "render/html_text.h"
 
 namespace pestrel {
 
@@ -100,34 +101,6 @@ std::string ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-namespace {
-
-unsigned DefaultMode(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// Removes the temporary file unless it has been renamed into place.
-class TTempFile {
- public:
-  explicit TTempFile(std::string path) : path_(std::move(path)) {}
-  ~TTempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!kept_) ::unlink(path_.c_str());
-  }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-
-  std::string path_;
-  int fd_ = -1;
-  bool kept_ = false;
-};
-
-}  // namespace
-
 void CheckReplaceable(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return;  // a new file
@@ -160,38 +133,11 @@ void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::s
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::optional<unsigned> mode) {
-  const auto fail = [&path](const char* what) {
-    return TUserError(path + ": " + what + ": " + std::strerror(errno));
-  };
   CheckReplaceable(path);
-  const std::filesystem::path target(path);
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  const unsigned permissions = mode ? *mode : DefaultMode(path);
-
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  TTempFile temp(pattern);
-  temp.fd_ = ::mkstemp(temp.path_.data());
-  if (temp.fd_ < 0) {
-    temp.kept_ = true;  // nothing was created
-    throw fail("cannot create a temporary file beside it");
+  std::string error;
+  if (!pestrel::WriteFileAtomically(path, bytes, error, mode)) {
+    throw TUserError(path + ": " + error);
   }
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(temp.fd_, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw fail("cannot write");
-    }
-    written += static_cast<size_t>(n);
-  }
-  if (::fchmod(temp.fd_, static_cast<mode_t>(permissions)) != 0) throw fail("cannot set mode");
-  if (::fsync(temp.fd_) != 0) throw fail("cannot write");
-  const int fd = temp.fd_;
-  temp.fd_ = -1;
-  if (::close(fd) != 0) throw fail("cannot write");
-  if (::rename(temp.path_.c_str(), path.c_str()) != 0) throw fail("cannot replace");
-  temp.kept_ = true;
 }
 
 int64_t RecordsStart(int32_t image_end, int64_t file_size) {
@@ -240,6 +186,17 @@ TItemList LoadItemsOrError(const TCatalogue& catalogue, int index, const std::st
         "' cannot be opened: " + std::string(LoadErrorEnglish(error)) + " (psl check tells more)");
   }
   return items;
+}
+
+std::string TerminalText(std::u16string_view page_content) {
+  const std::u16string text = HtmlToText(page_content);
+  std::u16string lines;
+  lines.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+    lines.push_back(text[i]);
+  }
+  return EncodeUtf8(lines);
 }
 
 }  // namespace pestrel

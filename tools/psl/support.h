@@ -69,10 +69,8 @@ void CheckReplaceable(const std::string& path);
 // A user error when `output` is the same file as one of `inputs`, under whatever name.
 void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::string>& inputs);
 
-// Replaces `path` with `bytes` through a temporary file in the same folder and a rename, so
-// that a failure leaves either the old file or none, never a half-written one. Only what
-// CheckReplaceable allows is replaced. `mode` gives the permission bits; without it an
-// existing file keeps its own and a new one gets the usual ones for the umask.
+// The core's WriteFileAtomically (bases/file.h) for psl: only what CheckReplaceable allows
+// is replaced, and a failure is a user error naming the file.
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::optional<unsigned> mode = std::nullopt);
 
@@ -90,6 +88,10 @@ TCatalogue RecordsOrError(const std::string& path);
 // The base a command works on: the first one, or the one whose id is `id`.
 int SelectBase(const TCatalogue& catalogue, const std::string& path,
                const std::optional<std::string>& id);
+
+// A page's content as plain text for the terminal: its copy text, with LF line ends instead
+// of the clipboard's CR LF, in UTF-8.
+std::string TerminalText(std::u16string_view page_content);
 
 // The items of a base, or a user error naming the file and the reason.
 TItemList LoadItemsOrError(const TCatalogue& catalogue, int index, const std::string& path);

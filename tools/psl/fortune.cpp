@@ -1,0 +1,199 @@
+// psl fortune: a random item of the bases as plain text, for a terminal (a line in ~/.bashrc).
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bases/body.h"
+#include "bases/cp1251.h"
+#include "bases/header.h"
+#include "bases/random.h"
+#include "bases/record.h"
+#include "platform/services.h"
+#include "render/obscene.h"
+#include "render/render.h"
+#include "tools/psl/psl.h"
+#include "tools/psl/support.h"
+
+namespace pestrel {
+
+namespace {
+
+// One base of those given: where it was read from, and its items once loaded.
+struct TFortuneBase {
+  std::string Path;
+  const TCatalogue* Catalogue = nullptr;
+  int Index = 0;
+  TItemList Items;
+};
+
+// A folder of an XDG variable, or the default when it is unset or empty; relative folders
+// are ignored, as the XDG rules ask.
+std::vector<std::string> XdgFolders(const char* variable, const std::string& fallback) {
+  const char* value = std::getenv(variable);
+  const std::string list = value && *value ? value : fallback;
+  std::vector<std::string> folders;
+  for (size_t from = 0; from <= list.size();) {
+    size_t colon = list.find(':', from);
+    if (colon == std::string::npos) colon = list.size();
+    const std::string folder = list.substr(from, colon - from);
+    if (!folder.empty() && folder.front() == '/') folders.push_back(folder);
+    from = colon + 1;
+  }
+  return folders;
+}
+
+// The bases the reader lists: those of the reader beside psl (appended to it, or the *.psl
+// files beside it), then the *.psl files of the user's base folder and of the system's,
+// each folder sorted by name. Kept apart, in one place, for the reader's own discovery to
+// take over.
+std::vector<TCatalogue> ReaderCatalogues() {
+  std::vector<TCatalogue> catalogues;
+  const std::string self = OwnExecutablePath();
+  if (!self.empty()) {
+    TCatalogue program;
+    if (FindBases(FolderOf(self) + "pestrel", program)) catalogues.push_back(std::move(program));
+  }
+  const char* home = std::getenv("HOME");
+  std::vector<std::string> folders =
+      XdgFolders("XDG_DATA_HOME", home && *home ? std::string(home) + "/.local/share" : "");
+  for (const std::string& folder : XdgFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
+    folders.push_back(folder);
+  }
+  for (const std::string& folder : folders) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder + "/pestrel/bases", error), end;
+         !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() > 4 && FoldAsciiCase(name.substr(name.size() - 4)) == ".psl") {
+        files.push_back(it->path().string());
+      }
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+      TCatalogue catalogue;
+      try {
+        catalogue = ReadAllRecords(file);
+      } catch (const TUserError&) {
+        continue;  // not readable: the reader would not list it either
+      }
+      if (!catalogue.Bases.empty()) catalogues.push_back(std::move(catalogue));
+    }
+  }
+  return catalogues;
+}
+
+uint32_t ParseUnsigned(const std::string& text, const char* what) {
+  uint32_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end) {
+    throw TUserError(std::string(what) + " must be a whole number from 0 to 4294967295, not '" +
+                     text + "'");
+  }
+  return value;
+}
+
+// The copy text of the item's page as the reader renders it, with LF line ends. The content
+// is made as the renderers make it, without the page's pauses for the viewer control.
+std::string FortuneText(const TCatalogue& catalogue, int index, std::string_view item, bool mask) {
+  const std::string options = HeaderValue(catalogue, index, "options");
+  std::u16string content = DecodeCp1251(item);
+  if (!HasOption(options, "html")) {
+    content = PlainItemContent(content, mask ? 1 : 0, HasOption(options, "header"));
+  } else if (mask) {
+    MaskObsceneWords(content);
+  }
+  return TerminalText(content);
+}
+
+int Fortune(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
+  const TParsedArgs parsed =
+      ParseArgs(args, {{"--mask", false}, {"--base", true}, {"--seed", true}, {"-n", true}});
+  const bool mask = parsed.HasFlag("--mask");
+  const uint32_t wanted = parsed.Value("-n") ? ParseUnsigned(*parsed.Value("-n"), "-n") : 1;
+  if (wanted == 0) throw TUserError("-n must be at least 1");
+  const std::optional<std::string> only = parsed.Value("--base");
+
+  std::vector<TCatalogue> catalogues;
+  std::vector<std::string> paths;
+  const bool given = !parsed.Positional.empty();
+  if (given) {
+    for (const std::string& path : parsed.Positional) {
+      catalogues.push_back(RecordsOrError(path));
+      paths.push_back(path);
+    }
+  } else {
+    catalogues = ReaderCatalogues();
+    for (const TCatalogue& catalogue : catalogues) paths.push_back(catalogue.ProgramPath);
+  }
+
+  // Every base once: a later one with an id already listed is the same base found again.
+  std::vector<TFortuneBase> bases;
+  std::set<std::string> ids;
+  std::string known;
+  for (size_t c = 0; c < catalogues.size(); ++c) {
+    for (size_t b = 0; b < catalogues[c].Bases.size(); ++b) {
+      const std::string id = Cp1251ToUtf8(catalogues[c].Bases[b].Id);
+      if (!ids.insert(id).second) continue;
+      known += (known.empty() ? "" : ", ") + id;
+      if (only && id != *only) continue;
+      bases.push_back({paths[c], &catalogues[c], static_cast<int>(b), {}});
+    }
+  }
+  if (catalogues.empty()) {
+    throw TUserError("no bases found (name base files, or install some: see psl(1))");
+  }
+  if (bases.empty()) throw TUserError("no base with id '" + *only + "' (ids: " + known + ")");
+
+  // Items are counted over all bases together, so each item is as likely as any other,
+  // whatever the size of its base.
+  std::vector<uint32_t> ends;  // items in bases[0..k]
+  uint64_t total = 0;
+  for (TFortuneBase& base : bases) {
+    if (given) {
+      base.Items = LoadItemsOrError(*base.Catalogue, base.Index, base.Path);
+    } else if (!LoadBaseItems(*base.Catalogue, base.Index, base.Items)) {
+      err << "psl: " << base.Path << ": base '"
+          << Cp1251ToUtf8(base.Catalogue->Bases[base.Index].Id) << "' cannot be opened; left out\n";
+    }
+    total += base.Items.size();
+    if (total > UINT32_MAX) throw TUserError("more than 4294967295 items");
+    ends.push_back(static_cast<uint32_t>(total));
+  }
+
+  TRandom random(parsed.Value("--seed") ? ParseUnsigned(*parsed.Value("--seed"), "--seed")
+                                        : std::random_device()());
+  // A shuffle that stops once enough items are printed: every item comes up at most once.
+  // Empty items (which show no page of their own) and texts printed already are passed over.
+  std::vector<uint32_t> order(total);
+  for (uint32_t k = 0; k < total; ++k) order[k] = k;
+  std::set<std::string> printed;
+  for (uint32_t k = 0; k < total && printed.size() < wanted; ++k) {
+    std::swap(order[k], order[k + random.Random(static_cast<uint32_t>(total) - k)]);
+    const size_t b =
+        static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), order[k]) - ends.begin());
+    const uint32_t first = b == 0 ? 0 : ends[b - 1];
+    const std::string_view item = bases[b].Items[order[k] - first];
+    if (item.empty()) continue;
+    std::string text = FortuneText(*bases[b].Catalogue, bases[b].Index, item, mask);
+    if (text.empty() || !printed.insert(text).second) continue;
+    if (printed.size() > 1) out << "%\n";
+    out << text << '\n';
+  }
+  if (printed.empty()) throw TUserError("the bases hold no item with text");
+  return 0;
+}
+
+}  // namespace
+
+int RunFortune(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
+  return GuardCommand(err, [&] { return Fortune(args, out, err); });
+}
+
+}  // namespace pestrel

@@ -1,0 +1,64 @@
+// Picking up where the reader left off: per base, the seed of its reading order and the
+// position, kept when a viewer closes and restored when the base is opened again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bases/body.h"
+#include "bases/catalogue.h"
+#include "bases/random.h"
+#include "viewer/state.h"
+
+namespace pestrel {
+
+inline constexpr std::string_view kPositionsFileName = "positions.tsv";
+
+struct TSavedPosition {
+  uint32_t Seed = 0;     // the order is MakeOrder from a generator seeded with it
+  int32_t Position = 1;  // Position when the viewer closed
+  int32_t Count = 0;     // the base's items then; another count means another base
+};
+
+// The saved positions by base id. In the file, one line each: base id, seed, position,
+// count, separated by TABs.
+class TPositions {
+ public:
+  // Every well-formed line; a damaged one (other than four fields, a bad id, a number that
+  // does not fit, a negative count, an id already read) is skipped and counted. A missing
+  // file gives none.
+  void Load(const std::string& path);
+  bool Save(const std::string& path, std::string& error) const;
+  size_t SkippedLines() const { return skipped_lines_; }
+
+  const TSavedPosition* Find(std::string_view base_id) const;
+  void Remember(std::string_view base_id, const TSavedPosition& saved);
+
+ private:
+  std::vector<std::pair<std::string, TSavedPosition>> entries_;  // in the order first kept
+  size_t skipped_lines_ = 0;
+};
+
+// Opens base `index` with an order that can be rebuilt from its seed: the saved seed and
+// position when `saved` is given and the base still has its item count, otherwise a new
+// seed drawn from `random` and Position 1. `seed` receives the seed of the order. Loading
+// fails as LoadReadingState does.
+bool LoadResumedReadingState(const TCatalogue& catalogue, int index, TRandom& random,
+                             const TSavedPosition* saved, TReadingState& reading, uint32_t& seed,
+                             TLoadError* error = nullptr);
+
+// Opens base `index` as the settings ask. With ResumeReading off, exactly LoadReadingState:
+// the order comes straight from `random`, and `seed` is left empty. With it on,
+// LoadResumedReadingState with what `positions` kept for the base.
+bool OpenReadingState(const TCatalogue& catalogue, int index, const TViewerSettings& settings,
+                      const TPositions& positions, TRandom& random, TReadingState& reading,
+                      std::optional<uint32_t>& seed, TLoadError* error = nullptr);
+
+// What to keep for the base when its viewer closes.
+TSavedPosition PositionToSave(const TReadingState& reading, uint32_t seed);
+
+}  // namespace pestrel
