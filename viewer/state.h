@@ -9,22 +9,9 @@
 #include "bases/catalogue.h"
 #include "bases/items.h"
 #include "bases/random.h"
+#include "render/page.h"
 
 namespace pestrel {
-
-// The three settings kept in the settings store.
-struct TViewerSettings {
-  bool NightMode = false;
-  int32_t FontSize = 2;  // 0..4
-  int32_t AntiMat = 0;   // 0 off, 1 asterisks, 2 exclude
-};
-
-// What the renderers read and keep.
-struct TPageState {
-  bool HtmlMode = false;
-  bool HeaderMode = false;
-  std::u16string LastPage;  // the content shown last, without its frame
-};
 
 struct TSearchState {
   std::string SearchPattern;  // cp1251, upper-cased, wrapped in "*" when it holds a wildcard
