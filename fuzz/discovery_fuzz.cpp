@@ -73,9 +73,9 @@ void AsProgram(std::string_view program_bytes, int64_t image_end) {
   Check(found == !catalogue.Bases.empty(), "FindBases' result disagrees with the catalogue");
   const auto size = static_cast<int64_t>(program_bytes.size());
   CheckCatalogue(catalogue, size);
-  if (image_end >= 0 && size > image_end + 2048) {
+  if (image_end >= 0 && size > image_end + kAppendedSlack) {
     Check(catalogue.EmbeddedMode,
-          "a program file with more than 2048 bytes after its image "
+          "a program file with more than kAppendedSlack bytes after its image "
           "was not read for appended records");
     // Appended records follow one another without gaps from the image end on.
     int64_t next = image_end;

@@ -35,5 +35,6 @@ int RunCat(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunCheck(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunSearch(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunShow(const TCommandArgs& args, std::ostream& out, std::ostream& err);
+int RunInstall(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace pestrel

@@ -105,44 +105,43 @@ namespace {
 unsigned DefaultMode(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  return NewFileMode();
 }
-
-// Removes the temporary file unless it has been renamed into place.
-class TTempFile {
- public:
-  explicit TTempFile(std::string path) : path_(std::move(path)) {}
-  ~TTempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!kept_) ::unlink(path_.c_str());
-  }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-
-  std::string path_;
-  int fd_ = -1;
-  bool kept_ = false;
-};
 
 }  // namespace
 
+std::string WriteFailureText(TWriteFailure failure, int error_number) {
+  const auto with_errno = [error_number](const char* what) {
+    return std::string(what) + ": " + std::strerror(error_number);
+  };
+  switch (failure) {
+    case TWriteFailure::kNone:
+      return {};
+    case TWriteFailure::kIsFolder:
+      return "is a folder";
+    case TWriteFailure::kIsSymlink:
+      return "is a symbolic link; psl replaces only regular files";
+    case TWriteFailure::kNotRegularFile:
+      return "is not a regular file; psl replaces only regular files";
+    case TWriteFailure::kReadOnly:
+      return "is read-only; psl does not replace it";
+    case TWriteFailure::kExists:
+      return "exists already";
+    case TWriteFailure::kCannotCreate:
+      return with_errno("cannot create a temporary file beside it");
+    case TWriteFailure::kCannotWrite:
+      return with_errno("cannot write");
+    case TWriteFailure::kCannotReplace:
+      return with_errno("cannot replace");
+    case TWriteFailure::kRefused:
+      return "what was written does not read back whole";
+  }
+  return {};
+}
+
 void CheckReplaceable(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return;  // a new file
-  // The rename would put a regular file where the link, FIFO or device node was.
-  if (S_ISDIR(info.st_mode)) throw TUserError(path + ": is a folder");
-  if (S_ISLNK(info.st_mode)) {
-    throw TUserError(path + ": is a symbolic link; psl replaces only regular files");
-  }
-  if (!S_ISREG(info.st_mode)) {
-    throw TUserError(path + ": is not a regular file; psl replaces only regular files");
-  }
-  // As rm and editors do, a file without write permission is not replaced unasked (also
-  // for root, who could).
-  if ((info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
-    throw TUserError(path + ": is read-only; psl does not replace it");
+  if (const TWriteFailure failure = WhyNotReplaceable(path); failure != TWriteFailure::kNone) {
+    throw TUserError(path + ": " + WriteFailureText(failure, 0));
   }
 }
 
@@ -160,38 +159,11 @@ void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::s
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::optional<unsigned> mode) {
-  const auto fail = [&path](const char* what) {
-    return TUserError(path + ": " + what + ": " + std::strerror(errno));
-  };
-  CheckReplaceable(path);
-  const std::filesystem::path target(path);
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  const unsigned permissions = mode ? *mode : DefaultMode(path);
-
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  TTempFile temp(pattern);
-  temp.fd_ = ::mkstemp(temp.path_.data());
-  if (temp.fd_ < 0) {
-    temp.kept_ = true;  // nothing was created
-    throw fail("cannot create a temporary file beside it");
+  const TWriteResult result = pestrel::WriteFileAtomically(
+      path, bytes, mode ? *mode : DefaultMode(path), TReplace::kAllowed);
+  if (result.Failure != TWriteFailure::kNone) {
+    throw TUserError(path + ": " + WriteFailureText(result.Failure, result.Errno));
   }
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(temp.fd_, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw fail("cannot write");
-    }
-    written += static_cast<size_t>(n);
-  }
-  if (::fchmod(temp.fd_, static_cast<mode_t>(permissions)) != 0) throw fail("cannot set mode");
-  if (::fsync(temp.fd_) != 0) throw fail("cannot write");
-  const int fd = temp.fd_;
-  temp.fd_ = -1;
-  if (::close(fd) != 0) throw fail("cannot write");
-  if (::rename(temp.path_.c_str(), path.c_str()) != 0) throw fail("cannot replace");
-  temp.kept_ = true;
 }
 
 int64_t RecordsStart(int32_t image_end, int64_t file_size) {
@@ -200,14 +172,9 @@ int64_t RecordsStart(int32_t image_end, int64_t file_size) {
 
 TCatalogue ReadAllRecords(const std::string& path) {
   TCatalogue catalogue;
-  catalogue.EmbeddedMode = true;  // bodies are read from `path` itself
-  catalogue.ProgramPath = path;
   const TRegularFile file = OpenForReading(path);
-  int64_t offset = RecordsStart(ImageEnd(file), file.Size());
-  while (ReadBaseRecord(file, offset, catalogue)) {
-    const TOneBase& last = catalogue.Bases.back();
-    offset = static_cast<int64_t>(last.RecordOffset) + last.RecordSize;
-  }
+  const int64_t start = RecordsStart(ImageEnd(file), file.Size());
+  ReadRecordsFrom(file, start, start > 0 ? TBaseOrigin::kAppended : TBaseOrigin::kGiven, catalogue);
   return catalogue;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bases/catalogue.h"
+#include "bases/file.h"
 #include "bases/items.h"
 
 namespace pestrel {
@@ -61,6 +62,9 @@ int GuardCommand(std::ostream& err, TBody&& body) {
 // The whole file; a user error naming the file when it cannot be read or is not a regular
 // file.
 std::string ReadWholeFile(const std::string& path);
+
+// What went wrong in writing a file, after its name and ": ".
+std::string WriteFailureText(TWriteFailure failure, int error_number);
 
 // A user error unless `path` is absent or a regular file psl may replace: not a symbolic
 // link, FIFO, device node or folder, and not read-only.
