@@ -119,7 +119,10 @@ bool TMainForm::Build(TBasePlaces places, TSingleInstance* guard) {
     QStringList files;
     for (const std::string& file : places.Files) files.append(QFile::decodeName(file.c_str()));
     if (guard->Claim(files) != TInstanceOutcome::First) return false;
-    connect(guard, &TSingleInstance::FilesReceived, this, &TMainForm::OpenFiles);
+    // Queued: the channel emits from inside a connection's handler, which must answer the
+    // later start and may drop the connection; a viewer's loop must not run inside it.
+    connect(guard, &TSingleInstance::FilesReceived, this, &TMainForm::OpenFiles,
+            Qt::QueuedConnection);
   }
   if (PlatformType() == 1) MakePocketPcWindow(*this);
   issue_label_->setText(QStringLiteral("Спецвыпуск 23 февраля"));

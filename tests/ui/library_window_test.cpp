@@ -227,6 +227,23 @@ TEST_F(HandedOver, FilesAreListedAtTheTopAndTheFirstOpens) {
             (QStringList{"Первая переданная", "Вторая переданная", "Программная"}));
 }
 
+// The channel hands the files over from inside its connection's handler, which must end
+// before a viewer's loop runs: the later start waits for its answer, and the connection may
+// be dropped and freed while the viewer is up.
+TEST_F(HandedOver, TheViewerOpensAfterTheChannelsHandlerHasReturned) {
+  named_.Add({"23_one", "Переданная", "", {"a"}});
+  Start(&guard_);
+  bool opened = false;
+  OnModal(QStringLiteral("ViewerForm"), [&](QWidget* window) {
+    opened = true;
+    static_cast<TViewerForm*>(window)->DoneButton()->click();
+  });
+  emit guard_.FilesReceived({named_.BaseFile("23_one")});
+  EXPECT_FALSE(opened) << "the viewer ran inside the channel's handler";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, kWaitMs));
+  EXPECT_EQ(Lines(main_->BaseList()), (QStringList{"Переданная", "Программная"}));
+}
+
 TEST_F(HandedOver, WhileAViewerIsOpenTheFilesWaitForItToEnd) {
   named_.Add({"23_late", "Поздняя", "", {"late"}});
   Start(&guard_);
