@@ -14,13 +14,8 @@ namespace {
 
 TLoadError InflateBody(const TOneBase& base, std::string& out) {
   TRegularFile file;
-  switch (file.Open(base.Path)) {
-    case TRegularFile::TOpenResult::kOpened:
-      break;
-    case TRegularFile::TOpenResult::kNotRegularFile:
-      return TLoadError::kNotRegularFile;
-    case TRegularFile::TOpenResult::kCannotOpen:
-      return TLoadError::kUnreadable;
+  if (const TLoadError error = OpenBaseFile(base.Path, file); error != TLoadError::kNone) {
+    return error;
   }
   if (base.BodySize > kMaxBodySize) return TLoadError::kBodyTooLarge;
   // The file may have changed since discovery: its sizes are checked again.

@@ -198,15 +198,22 @@ size_t ReadRecordsFrom(const TRegularFile& file, int64_t offset, TBaseOrigin ori
   return read;
 }
 
-TLoadError CheckBaseFile(const std::string& path, TBaseOrigin origin, TOneBase& base) {
-  TRegularFile file;
+TLoadError OpenBaseFile(const std::string& path, TRegularFile& file) {
   switch (file.Open(path)) {
     case TRegularFile::TOpenResult::kOpened:
-      break;
+      return TLoadError::kNone;
     case TRegularFile::TOpenResult::kNotRegularFile:
       return TLoadError::kNotRegularFile;
     case TRegularFile::TOpenResult::kCannotOpen:
-      return TLoadError::kUnreadable;
+      break;
+  }
+  return TLoadError::kUnreadable;
+}
+
+TLoadError CheckBaseFile(const std::string& path, TBaseOrigin origin, TOneBase& base) {
+  TRegularFile file;
+  if (const TLoadError error = OpenBaseFile(path, file); error != TLoadError::kNone) {
+    return error;
   }
   TOneBase found;
   if (const TLoadError error = ReadRecordAt(file, 0, found); error != TLoadError::kNone) {

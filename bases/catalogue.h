@@ -125,6 +125,9 @@ bool FindBases(const TBasePlaces& places, TCatalogue& catalogue,
 // The program's own place only.
 bool FindBases(const std::string& program_path, TCatalogue& catalogue);
 
+// Opens the file a base is read from: kNone, kNotRegularFile or kUnreadable.
+TLoadError OpenBaseFile(const std::string& path, TRegularFile& file);
+
 // The first record of the file at `path` as a catalogue entry of `origin`, checked the way
 // opening it would be: kNone when it lists and opens whole (its body inflates and splits
 // into items), else why not. A file the user names is taken only then.

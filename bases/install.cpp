@@ -90,21 +90,10 @@ TInstallResult InstallBaseFile(const std::string& source, const std::string& fol
   // The record as the reader will list it, and its bytes, read once: what is checked is
   // what is written.
   TRegularFile file;
-  switch (file.Open(source)) {
-    case TRegularFile::TOpenResult::kOpened:
-      break;
-    case TRegularFile::TOpenResult::kNotRegularFile:
-      result.Error = TInstallError::kNotABase;
-      result.LoadError = TLoadError::kNotRegularFile;
-      return result;
-    case TRegularFile::TOpenResult::kCannotOpen:
-      result.Error = TInstallError::kNotABase;
-      result.LoadError = TLoadError::kUnreadable;
-      return result;
-  }
   TOneBase base;
   std::string bytes;
-  result.LoadError = ReadRecordAt(file, 0, base);
+  result.LoadError = OpenBaseFile(source, file);
+  if (result.LoadError == TLoadError::kNone) result.LoadError = ReadRecordAt(file, 0, base);
   if (result.LoadError == TLoadError::kNone &&
       !file.ReadAt(0, static_cast<size_t>(base.RecordSize), bytes)) {
     result.LoadError = TLoadError::kUnreadable;
