@@ -17,9 +17,10 @@ namespace pestrel {
 
 namespace {
 
-// One read takes the fixed part and a header of this size at once: a real header is a few
-// hundred bytes, so a base file costs one read.
-constexpr size_t kFirstReadSize = 4096;
+// One read takes the fixed part and a header of up to this size at once: a real header is a
+// few hundred bytes, so a base costs one read, and a record appended among large ones does
+// not copy much of its body for nothing.
+constexpr size_t kFirstReadSize = 1024;
 
 // The handheld's file system ignored case, so "BASE.PSL" is a base file as well.
 bool IsPslName(const char* name, size_t length) {
