@@ -31,10 +31,19 @@ using testing::ReadFile;
 using testing::TTempDir;
 using testing::WriteFile;
 
+// One text field of every entry, in catalogue order.
+std::vector<std::string> Each(const TCatalogue& catalogue, std::string TOneBase::*field) {
+  std::vector<std::string> values;
+  for (const auto& base : catalogue.Bases) values.push_back(base.*field);
+  return values;
+}
+
 std::vector<std::string> Names(const TCatalogue& catalogue) {
-  std::vector<std::string> names;
-  for (const auto& base : catalogue.Bases) names.push_back(base.Name);
-  return names;
+  return Each(catalogue, &TOneBase::Name);
+}
+
+std::vector<std::string> Ids(const TCatalogue& catalogue) {
+  return Each(catalogue, &TOneBase::Id);
 }
 
 TEST(FindBasesEmbedded, FindsRecordsAppendedToARealProgramInFileOrder) {
@@ -254,12 +263,6 @@ TEST(FindBasesSeparate, SkipsFifosAndOtherFilesThatAreNotRegular) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "discovery was stopped by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not just the regular base found; 2: image of a FIFO";
-}
-
-std::vector<std::string> Ids(const TCatalogue& catalogue) {
-  std::vector<std::string> ids;
-  for (const auto& base : catalogue.Bases) ids.push_back(base.Id);
-  return ids;
 }
 
 // The program's place keeps its own listing (duplicates included, unsorted); the user's
