@@ -1,6 +1,7 @@
 #include "bases/file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +20,8 @@ TRegularFile::~TRegularFile() {
 TRegularFile::TRegularFile(TRegularFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       open_errno_(other.open_errno_),
-      size_(std::exchange(other.size_, 0)) {}
+      size_(std::exchange(other.size_, 0)),
+      path_(std::move(other.path_)) {}
 
 TRegularFile& TRegularFile::operator=(TRegularFile&& other) noexcept {
   if (this != &other) {
@@ -27,6 +29,7 @@ TRegularFile& TRegularFile::operator=(TRegularFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     open_errno_ = other.open_errno_;
     size_ = std::exchange(other.size_, 0);
+    path_ = std::move(other.path_);
   }
   return *this;
 }
@@ -37,12 +40,28 @@ void TRegularFile::Close() {
   size_ = 0;
 }
 
+namespace {
+
+// O_NONBLOCK: opening a FIFO for reading returns at once instead of waiting for a writer (a
+// regular file ignores the flag); O_NOCTTY: a terminal named like a base must not become ours.
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+}  // namespace
+
 TRegularFile::TOpenResult TRegularFile::Open(const std::string& path) {
   Close();
+  path_ = path;
+  return Take(::open(path.c_str(), kOpenFlags));
+}
+
+TRegularFile::TOpenResult TRegularFile::OpenAt(int folder_fd, const char* name, std::string path) {
+  Close();
+  path_ = std::move(path);
+  return Take(::openat(folder_fd, name, kOpenFlags));
+}
+
+TRegularFile::TOpenResult TRegularFile::Take(int fd) {
   open_errno_ = 0;
-  // O_NONBLOCK: opening a FIFO for reading returns at once instead of waiting for a writer;
-  // O_NOCTTY: a terminal named like a base must not become ours.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     open_errno_ = errno;
     return TOpenResult::kCannotOpen;
@@ -57,9 +76,6 @@ TRegularFile::TOpenResult TRegularFile::Open(const std::string& path) {
     ::close(fd);
     return TOpenResult::kNotRegularFile;
   }
-  // Regular files ignore O_NONBLOCK, but reads should not inherit a surprise from it.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   fd_ = fd;
   size_ = static_cast<int64_t>(info.st_size);
   return TOpenResult::kOpened;
@@ -69,12 +85,20 @@ bool TRegularFile::ReadAt(int64_t offset, void* out, size_t size) const {
   if (fd_ < 0 || offset < 0) return false;
   auto* bytes = static_cast<char*>(out);
   size_t done = 0;
+  bool retried = false;
   while (done < size) {
     if (offset > std::numeric_limits<off_t>::max() - static_cast<int64_t>(done)) return false;
     const ssize_t n = ::pread(fd_, bytes + done, size - done,
                               static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
+      // The file was opened without blocking; a file system that honours that for a regular
+      // file gets the flag taken away and the read once more.
+      if (errno == EAGAIN && !retried) {
+        retried = true;
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags >= 0 && ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0) continue;
+      }
       return false;
     }
     if (n == 0) return false;  // the file ends first
@@ -92,14 +116,6 @@ bool TRegularFile::ReadAt(int64_t offset, size_t size, std::string& out) const {
 
 namespace {
 
-unsigned DefaultMode(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 // Removes the temporary file unless it has been renamed into place.
 class TTempFile {
  public:
@@ -116,43 +132,115 @@ class TTempFile {
   bool kept_ = false;
 };
 
+TWriteResult Failed(TWriteFailure failure) {
+  return {failure, errno};
+}
+
+// Puts the temporary file in place without ever replacing a file there: the no-replace
+// rename where the file system has it, else a hard link, which fails when the name exists.
+bool MoveIntoPlaceOnly(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
-                         std::optional<unsigned> mode) {
-  const auto fail = [&error](const char* what) {
-    error = std::string(what) + ": " + std::strerror(errno);
-    return false;
-  };
-  const std::filesystem::path target(path);
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  const unsigned permissions = mode ? *mode : DefaultMode(path);
+TWriteFailure WhyNotReplaceable(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return TWriteFailure::kNone;  // a new file
+  if (S_ISDIR(info.st_mode)) return TWriteFailure::kIsFolder;
+  if (S_ISLNK(info.st_mode)) return TWriteFailure::kIsSymlink;
+  if (!S_ISREG(info.st_mode)) return TWriteFailure::kNotRegularFile;
+  if ((info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
+    return TWriteFailure::kReadOnly;
+  }
+  return TWriteFailure::kNone;
+}
 
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  TTempFile temp(pattern);
+unsigned NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+TWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode,
+                                 TReplace replace,
+                                 const std::function<bool(const std::string&)>& accept) {
+  if (replace == TReplace::kNever) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) return {TWriteFailure::kExists, EEXIST};
+  } else if (const TWriteFailure refused = WhyNotReplaceable(path);
+             refused != TWriteFailure::kNone) {
+    return {refused, 0};
+  }
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // A dot first and no ".psl" last: no discovery ever lists the half-made file.
+  TTempFile temp(folder + "." + name + ".XXXXXX");
   temp.fd_ = ::mkstemp(temp.path_.data());
   if (temp.fd_ < 0) {
     temp.kept_ = true;  // nothing was created
-    return fail("cannot create a temporary file beside it");
+    return Failed(TWriteFailure::kCannotCreate);
   }
   size_t written = 0;
   while (written < bytes.size()) {
     const ssize_t n = ::write(temp.fd_, bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail("cannot write");
+      return Failed(TWriteFailure::kCannotWrite);
     }
     written += static_cast<size_t>(n);
   }
-  if (::fchmod(temp.fd_, static_cast<mode_t>(permissions)) != 0) return fail("cannot set mode");
-  if (::fsync(temp.fd_) != 0) return fail("cannot write");
-  const int fd = temp.fd_;
-  temp.fd_ = -1;
-  if (::close(fd) != 0) return fail("cannot write");
-  if (::rename(temp.path_.c_str(), path.c_str()) != 0) return fail("cannot replace");
+  if (::fchmod(temp.fd_, static_cast<mode_t>(mode)) != 0 || ::fsync(temp.fd_) != 0) {
+    return Failed(TWriteFailure::kCannotWrite);
+  }
+  const int fd = std::exchange(temp.fd_, -1);
+  if (::close(fd) != 0) return Failed(TWriteFailure::kCannotWrite);
+  if (accept && !accept(temp.path_)) return {TWriteFailure::kRefused, 0};
+  if (replace == TReplace::kNever) {
+    if (!MoveIntoPlaceOnly(temp.path_, path)) {
+      return Failed(errno == EEXIST ? TWriteFailure::kExists : TWriteFailure::kCannotReplace);
+    }
+  } else if (::rename(temp.path_.c_str(), path.c_str()) != 0) {
+    return Failed(TWriteFailure::kCannotReplace);
+  }
   temp.kept_ = true;
-  return true;
+  return {};
+}
+
+std::string WriteFailureText(TWriteFailure failure, int error_number) {
+  const auto with_errno = [error_number](const char* what) {
+    return std::string(what) + ": " + std::strerror(error_number);
+  };
+  switch (failure) {
+    case TWriteFailure::kNone:
+      return {};
+    case TWriteFailure::kIsFolder:
+      return "is a folder";
+    case TWriteFailure::kIsSymlink:
+      return "is a symbolic link; only regular files are replaced";
+    case TWriteFailure::kNotRegularFile:
+      return "is not a regular file; only regular files are replaced";
+    case TWriteFailure::kReadOnly:
+      return "is read-only; it is not replaced";
+    case TWriteFailure::kExists:
+      return "exists already";
+    case TWriteFailure::kCannotCreate:
+      return with_errno("cannot create a temporary file beside it");
+    case TWriteFailure::kCannotWrite:
+      return with_errno("cannot write");
+    case TWriteFailure::kCannotReplace:
+      return with_errno("cannot replace");
+    case TWriteFailure::kRefused:
+      return "what was written does not read back whole";
+  }
+  return {};
 }
 
 }  // namespace pestrel

@@ -24,7 +24,9 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen
+mkdir "$work/data-home" "$work/data-dirs"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
+  XDG_DATA_HOME="$work/data-home" XDG_DATA_DIRS="$work/data-dirs"
 
 mkdir "$work/files"
 import_all_fortunes "$BUILD/tools/psl/psl" "$work/files/ru_all.psl"

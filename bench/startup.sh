@@ -21,7 +21,10 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen
+# Empty base folders of the user and of the system: only the bases of each case are read.
+mkdir "$work/data-home" "$work/data-dirs"
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
+  XDG_DATA_HOME="$work/data-home" XDG_DATA_DIRS="$work/data-dirs"
 
 # 1000 base files beside a bare program: copies of the sample bases under their own names.
 mkdir "$work/files"

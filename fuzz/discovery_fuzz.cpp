@@ -1,6 +1,6 @@
 // Discovery and body loading on any bytes, in both modes: the input as a whole program
 // file, as records appended after a minimal ELF image, and as a base file beside a bare
-// program. Every base found is then opened.
+// program (and named by the user). Every base found is then opened.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,9 +73,9 @@ void AsProgram(std::string_view program_bytes, int64_t image_end) {
   Check(found == !catalogue.Bases.empty(), "FindBases' result disagrees with the catalogue");
   const auto size = static_cast<int64_t>(program_bytes.size());
   CheckCatalogue(catalogue, size);
-  if (image_end >= 0 && size > image_end + 2048) {
+  if (image_end >= 0 && size > image_end + kAppendedSlack) {
     Check(catalogue.EmbeddedMode,
-          "a program file with more than 2048 bytes after its image "
+          "a program file with more than kAppendedSlack bytes after its image "
           "was not read for appended records");
     // Appended records follow one another without gaps from the image end on.
     int64_t next = image_end;
@@ -98,15 +98,16 @@ void AsBaseFile(std::string_view blob) {
   Check(catalogue.Bases.size() <= 1, "one base file gave more than one base");
   CheckCatalogue(catalogue, static_cast<int64_t>(blob.size()));
   if (catalogue.Bases.size() == 1) {
-    // Opening looks for the file named after the header's id; give it one when the id can
-    // name a file here, so that the body is read as well.
-    const std::string& id = catalogue.Bases[0].Id;
-    if (!id.empty() && id.size() < 200 && id != "." && id != ".." &&
-        id.find_first_of(std::string("/\\\0", 3)) == std::string::npos) {
-      WriteFile(folder + id + ".psl", blob);
-    }
+    Check(catalogue.Bases[0].Path == folder + "blob.psl", "a base opens from another file");
   }
   OpenEvery(catalogue);
+  // Named by the user, the file gives a base exactly when it is listed and opens whole.
+  TOneBase named;
+  TItemList items;
+  const bool whole = catalogue.Bases.size() == 1 && LoadBaseItems(catalogue, 0, items);
+  Check((CheckBaseFile(folder + "blob.psl", TBaseOrigin::kGiven, named) == TLoadError::kNone) ==
+            whole,
+        "a named file's check disagrees with listing and opening it");
 }
 
 }  // namespace

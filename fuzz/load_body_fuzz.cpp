@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TCatalogue catalogue;
   catalogue.EmbeddedMode = embedded;
   catalogue.ProgramPath = folder + "pestrel";
+  base.Path = embedded ? catalogue.ProgramPath : folder + "b.psl";
+  base.Origin = embedded ? TBaseOrigin::kAppended : TBaseOrigin::kProgramFolder;
   catalogue.Bases.push_back(base);
-  WriteFile(embedded ? catalogue.ProgramPath : folder + "b.psl", file);
+  WriteFile(base.Path, file);
 
   std::string body = "unchanged";
   if (LoadBaseBody(catalogue, 0, body)) {

@@ -36,6 +36,7 @@ class IClipboard {
 
 inline constexpr int32_t kIconError = 16;  // MB_ICONHAND
 inline constexpr int32_t kIconExclamation = 0x30;
+inline constexpr int32_t kIconInformation = 0x40;  // MB_ICONASTERISK
 
 // Modal message boxes owned by the application window, titled "pestrel", with OK. The
 // detail, when not empty, is a second, smaller line under the text (why a base failed).

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/services.h"
-#include "viewer/state.h"
+#include "render/page.h"
 
 namespace pestrel {
 

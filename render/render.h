@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/html_viewer.h"
-#include "viewer/state.h"
+#include "render/page.h"
 
 namespace pestrel {
 

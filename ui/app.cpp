@@ -1,17 +1,29 @@
 #include "ui/app.h"
 
+#include <QFile>
 #include <QIcon>
 #include <cstdio>
+#include <iostream>
 
-#include "bases/body.h"
+#include "bases/load_error.h"
+#include "bases/places.h"
 #include "platform/qt/services_qt.h"
 #include "platform/qt/single_instance.h"
+#include "ui/command_line.h"
 #include "ui/context.h"
 #include "ui/main_form.h"
 
 namespace pestrel {
 
 int RunPestrel(int argc, char** argv) {
+  // The command line first: --help, --version, --list-bases and the refusals need no
+  // display, and without one the application object would abort the program.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QFile::decodeName(argv[i]));
+  const std::string program_path = OwnExecutablePath();
+  const TReaderStart start = ReadCommandLine(arguments, program_path, std::cout, std::cerr);
+  if (!start.Run) return start.ExitCode;
+
   TProgramState state;
   TApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("pestrel"));
@@ -25,9 +37,11 @@ int RunPestrel(int argc, char** argv) {
   app.SetOutOfMemoryHandler([&messages] {
     messages.Show(kLoadFailedText, kIconError, LoadErrorText(TLoadError::kOutOfMemory));
   });
+  std::vector<std::string> files;
+  for (const QString& file : start.Files) files.push_back(QFile::encodeName(file).toStdString());
   TSingleInstance guard;
   TMainForm main_form(context);
-  if (!main_form.Build(OwnExecutablePath(), &guard)) {
+  if (!main_form.Build(OwnBasePlaces(program_path, std::move(files)), &guard)) {
     if (guard.Outcome() != TInstanceOutcome::NoAnswer) return 0;
     // A reader that holds the channel but does not answer (stopped or hung) must not
     // silently swallow every later start.

@@ -1,43 +1,62 @@
 #include "ui/main_form.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QStringList>
+#include <QUrl>
 #include <QVBoxLayout>
-#include <exception>
+#include <vector>
 
-#include "bases/catalogue.h"
-#include "bases/cp1251.h"
-#include "bases/header.h"
 #include "platform/qt/services_qt.h"
 #include "platform/qt/single_instance.h"
 #include "ui/about_form.h"
 #include "ui/header.h"
 #include "ui/update_form.h"
 #include "ui/viewer_form.h"
-#include "viewer/viewer.h"
 
 namespace pestrel {
 
 namespace {
 
-// Header values are turned into text with the platform's code page, byte by byte.
-QString AnsiText(const std::string& bytes) {
-  QString text;
-  text.reserve(static_cast<qsizetype>(bytes.size()));
-  for (char byte : bytes) text.append(QChar(Cp1251ToUnicode(static_cast<unsigned char>(byte))));
-  return text;
+std::vector<std::string> LocalPaths(const QStringList& files) {
+  std::vector<std::string> paths;
+  paths.reserve(static_cast<size_t>(files.size()));
+  for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
+  return paths;
 }
 
 }  // namespace
 
+// A command of the main window that may run modal windows: files handed over meanwhile
+// wait for its end, since rows must not move under an open viewer.
+class TCommandScope {
+ public:
+  explicit TCommandScope(TMainForm& form) : form_(form) { ++form_.commands_running_; }
+  ~TCommandScope() {
+    --form_.commands_running_;
+    QMetaObject::invokeMethod(&form_, &TMainForm::OpenWaitingFiles, Qt::QueuedConnection);
+  }
+  TCommandScope(const TCommandScope&) = delete;
+  TCommandScope& operator=(const TCommandScope&) = delete;
+
+ private:
+  TMainForm& form_;
+};
+
 TMainForm* MainForm = nullptr;
 
 TMainForm::TMainForm(TUiContext& context)
-    : TForm(nullptr, QStringLiteral("Пестрел")), context_(context) {
+    : TForm(nullptr, QStringLiteral("Пестрел")),
+      context_(context),
+      library_(context.State, context.Messages) {
   setObjectName(QStringLiteral("MainForm"));
   setFont(FormFont());
   SetApplicationWindow(this);
@@ -84,6 +103,8 @@ TMainForm::TMainForm(TUiContext& context)
   ClientLayout()->addWidget(header.Panel);
   ClientLayout()->addWidget(base_list_, 1);
   ClientLayout()->addWidget(info_label_);
+  // Base files dropped anywhere on the window are added to the user's bases.
+  setAcceptDrops(true);
   CenterOnScreen();
   base_list_->setFocus();
 }
@@ -93,73 +114,78 @@ TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
 }
 
-bool TMainForm::Build(const std::string& program_path, TSingleInstance* guard) {
-  if (guard && guard->Claim() != TInstanceOutcome::First) return false;
+bool TMainForm::Build(TBasePlaces places, TSingleInstance* guard) {
+  if (guard) {
+    QStringList files;
+    for (const std::string& file : places.Files) files.append(QFile::decodeName(file.c_str()));
+    if (guard->Claim(files) != TInstanceOutcome::First) return false;
+    // Queued: the channel emits from inside a connection's handler, which must answer the
+    // later start and may drop the connection; a viewer's loop must not run inside it.
+    connect(guard, &TSingleInstance::FilesReceived, this, &TMainForm::OpenFiles,
+            Qt::QueuedConnection);
+  }
   if (PlatformType() == 1) MakePocketPcWindow(*this);
   issue_label_->setText(QStringLiteral("Спецвыпуск 23 февраля"));
   issue_label_->adjustSize();
 
-  bool found = false;
-  try {
-    found = FindBases(program_path, context_.State.Catalogue);
-  } catch (const std::exception&) {
-    found = false;
-  }
-  if (!found) {
-    context_.Messages.Show(u"Ошибка: не найдено ни одной базы!", kIconError);
-    return false;
-  }
-  // One insertion for the whole list: a thousand base files beside the program cost the
-  // first paint no more than a handful.
-  QStringList names;
-  names.reserve(static_cast<qsizetype>(context_.State.Catalogue.Bases.size()));
-  for (const TOneBase& base : context_.State.Catalogue.Bases) {
-    names.append(ToQString(DecodeCp1251(base.Name)));
-  }
-  base_list_->clear();
-  base_list_->addItems(names);
-  base_list_->setCurrentRow(0);
-  ShowInfoLabel();
-  context_.State.Random.Seed(TickCount());
+  if (!library_.FindBases(std::move(places))) return false;
+  const int given = library_.FirstGivenRow();
+  FillList(given >= 0 ? given : 0);
+  library_.Seed(TickCount());
+  // A base of a file named on the command line opens as soon as the window is up; files
+  // handed over while a message box was up wait for that moment too.
+  QMetaObject::invokeMethod(
+      this,
+      [this, given] {
+        if (given >= 0) OpenRow(given);
+        OpenWaitingFiles();
+      },
+      Qt::QueuedConnection);
   return true;
 }
 
+bool TMainForm::Build(const std::string& program_path, TSingleInstance* guard) {
+  TBasePlaces places;
+  places.ProgramPath = program_path;
+  return Build(std::move(places), guard);
+}
+
+void TMainForm::FillList(int select_row) {
+  // One insertion for the whole list: a thousand base files beside the program cost the
+  // first paint no more than a handful.
+  QStringList names;
+  const std::vector<std::u16string> lines = library_.Lines();
+  names.reserve(static_cast<qsizetype>(lines.size()));
+  for (const std::u16string& line : lines) names.append(ToQString(line));
+  const QSignalBlocker quiet(base_list_);
+  base_list_->clear();
+  base_list_->addItems(names);
+  base_list_->setCurrentRow(select_row);
+  ShowInfoLabel();
+}
+
 void TMainForm::ShowInfoLabel() {
-  // The base is the last one whose name reads as the selected line. Line n shows base n's
-  // name, and names decode one character per byte, every byte to its own character, so
-  // that is the last base from n on with the same name bytes.
   const int row = base_list_->currentRow();
-  const TCatalogue& catalogue = context_.State.Catalogue;
-  const int count = static_cast<int>(catalogue.Bases.size());
-  if (row < 0 || row >= count || base_list_->count() != count) return;
-  int found = row;
-  for (int i = row + 1; i < count; ++i) {
-    if (catalogue.Bases[i].Name == catalogue.Bases[row].Name) found = i;
-  }
-  info_label_->setText(AnsiText(HeaderValue(catalogue, found, "descr")) +
-                       QStringLiteral("\nВ базе ") +
-                       AnsiText(HeaderValue(catalogue, found, "count")) +
-                       QStringLiteral(" записей\nДата создания: ") +
-                       AnsiText(HeaderValue(catalogue, found, "date")));
+  if (row < 0 || base_list_->count() != library_.Count()) return;
+  info_label_->setText(ToQString(library_.InfoLabelText(row)));
 }
 
 void TMainForm::OpenBase() {
-  const int index = base_list_->currentRow();
-  if (index < 0 || !base_list_->currentItem()->isSelected()) return;
+  const int row = base_list_->currentRow();
+  if (row < 0 || !base_list_->currentItem()->isSelected()) return;
+  OpenRow(row);
+}
+
+void TMainForm::OpenRow(int row) {
+  if (row < 0 || row >= library_.Count()) return;
+  TCommandScope command(*this);
   ShowWaitCursor();
   bool loaded = false;
   {
     TViewerForm viewer(context_, OwnerForNewWindow());
     TReadingState reading;
-    TLoadError error = TLoadError::kNone;
-    loaded =
-        LoadReadingState(context_.State.Catalogue, index, context_.State.Random, reading, &error);
-    reading.BaseIndex = index;
-    if (!loaded) {
-      // The message box needs the ordinary pointer; the empty base is shown all the same.
-      ShowArrowCursor();
-      context_.Messages.Show(kLoadFailedText, kIconError, LoadErrorText(error));
-    }
+    // The message box needs the ordinary pointer; the empty base is shown all the same.
+    loaded = library_.OpenForReading(row, reading, [] { ShowArrowCursor(); });
     viewer.SetReading(std::move(reading));
     ShowArrowCursor();
     RunModal(viewer);
@@ -171,7 +197,55 @@ void TMainForm::OpenBase() {
   }
 }
 
+void TMainForm::OpenFiles(const QStringList& files) {
+  waiting_files_.append(files);
+  OpenWaitingFiles();
+}
+
+void TMainForm::OpenWaitingFiles() {
+  // Rows move when files are listed: not while a viewer (or any modal window) is up.
+  if (waiting_files_.isEmpty() || commands_running_ > 0 || QApplication::activeModalWidget() ||
+      !isVisible()) {
+    return;
+  }
+  const std::vector<std::string> paths = LocalPaths(waiting_files_);
+  waiting_files_.clear();
+  TCommandScope command(*this);
+  const int row = library_.AddFiles(paths);
+  FillList(row >= 0 ? row : std::max(0, base_list_->currentRow()));
+  if (row >= 0) OpenRow(row);
+}
+
+void TMainForm::AddDroppedFiles(const QStringList& files) {
+  TCommandScope command(*this);
+  const int row = library_.InstallFiles(LocalPaths(files));
+  FillList(row >= 0 ? row : std::max(0, std::min(base_list_->currentRow(), library_.Count() - 1)));
+  base_list_->setFocus();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  QStringList files;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) files.append(url.toLocalFile());
+  }
+  if (files.isEmpty()) return;
+  event->acceptProposedAction();
+  // The drag source waits for the drop to end; the copies and their messages come after.
+  QMetaObject::invokeMethod(
+      this, [this, files] { AddDroppedFiles(files); }, Qt::QueuedConnection);
+}
+
 void TMainForm::ShowAbout() {
+  TCommandScope command(*this);
   {
     TAboutForm about(OwnerForNewWindow(), context_.UpdateHost);
     RunModal(about);
@@ -180,6 +254,7 @@ void TMainForm::ShowAbout() {
 }
 
 void TMainForm::ShowUpdate() {
+  TCommandScope command(*this);
   {
     TUpdateForm update(OwnerForNewWindow(), context_.UpdateHost);
     RunModal(update);

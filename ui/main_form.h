@@ -1,10 +1,12 @@
 // The main window: the list of bases, with About, update check and exit in its menu.
 #pragma once
 
+#include <QStringList>
 #include <string>
 
 #include "platform/qt/form.h"
 #include "ui/context.h"
+#include "viewer/library.h"
 
 class QLabel;
 class QListWidget;
@@ -15,9 +17,6 @@ namespace pestrel {
 class TShadowLabel;
 class TSingleInstance;
 
-// The one message for a base that cannot be opened (the reason goes under it).
-inline constexpr char16_t kLoadFailedText[] = u"Ошибка загрузки базы!";
-
 class TMainForm : public TForm {
   Q_OBJECT
 
@@ -25,15 +24,23 @@ class TMainForm : public TForm {
   explicit TMainForm(TUiContext& context);
   ~TMainForm() override;
 
-  // The rest of building the window: the single-instance guard (when given), discovery
-  // from `program_path`, the list, the random seed. False when the program is to end now:
-  // another instance runs, or no base was found (after saying so).
+  // The rest of building the window: the single-instance guard (when given; the files
+  // named go to a reader that runs already), discovery over `places`, the list, the random
+  // seed. False when the program is to end now: another instance runs, or no base was
+  // found (after saying so). A base of a file named opens once the message loop runs.
+  bool Build(TBasePlaces places, TSingleInstance* guard);
+  // The program's own place only, as the bare reader lists it.
   bool Build(const std::string& program_path, TSingleInstance* guard);
 
   // Opens the selected base in a viewer window and returns when that window has ended.
   void OpenBase();
   void ShowAbout();
   void ShowUpdate();
+  // Files named while the reader runs: listed at the top and the first opened, at once or,
+  // while a modal window is up, once it has ended.
+  void OpenFiles(const QStringList& files);
+  // Files dropped onto the window: copied into the user's base folder and listed.
+  void AddDroppedFiles(const QStringList& files);
 
   QListWidget* BaseList() const { return base_list_; }
   QLabel* InfoLabel() const { return info_label_; }
@@ -41,21 +48,32 @@ class TMainForm : public TForm {
   TShadowLabel* TitleLabel() const { return title_; }
   QMenu* Menu() const { return menu_; }
   QAction* OpenEntry() const { return open_; }
+  TLibraryLogic& Library() { return library_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void ShowInfoLabel();
+  void FillList(int select_row);
+  void OpenRow(int row);
+  // Runs the files that waited for the modal windows to end.
+  void OpenWaitingFiles();
+  friend class TCommandScope;
 
   TUiContext& context_;
+  TLibraryLogic library_;
   QListWidget* base_list_;
   QLabel* info_label_;
   QLabel* issue_label_;
   TShadowLabel* title_;
   QMenu* menu_;
   QAction* open_;
+  QStringList waiting_files_;
+  int commands_running_ = 0;
 };
 
 // The single main window, while it exists.

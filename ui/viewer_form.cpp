@@ -124,10 +124,7 @@ void TViewerForm::BuildMenu() {
   });
   menu_->addSeparator();
   QAction* close_entry = AddEntry(menu_, QStringLiteral("За&крыть"), kTagClose);
-  connect(close_entry, &QAction::triggered, this, [this] {
-    logic_->Close();
-    done(1);
-  });
+  connect(close_entry, &QAction::triggered, this, [this] { done(1); });
 
   next_ = new QAction(QStringLiteral("Далее"), this);
   next_->setData(kTagNext);
@@ -195,10 +192,20 @@ void TViewerForm::FocusPage() {
 
 void TViewerForm::closeEvent(QCloseEvent* event) {
   // A close request that reaches the window itself (none does while it is shown modally)
-  // keeps the window for its opener to free, saves like "За&крыть" and ends with 1.
+  // keeps the window for its opener to free and ends with 1.
   event->ignore();
-  if (logic_) logic_->Close();
   done(1);
+}
+
+void TViewerForm::done(int result) {
+  // The modal display ends the window on a close request or the Done button before any
+  // handler of the window's own runs: saving here keeps what the reader chose however the
+  // viewer was left, once, and still never at each change.
+  if (!settings_saved_ && logic_) {
+    settings_saved_ = true;
+    logic_->Close();
+  }
+  TForm::done(result);
 }
 
 }  // namespace pestrel

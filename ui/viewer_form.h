@@ -39,6 +39,10 @@ class TViewerForm : public TForm {
   // Hands the window its base; the show handler then shows the first page.
   void SetReading(TReadingState reading);
 
+  // Ends the modal display. Every way of closing comes here ("За&крыть", the Done button,
+  // Escape, the window's close button), and the first saves the settings.
+  void done(int result) override;
+
   THtmlView* Html() const { return html_; }
   TViewerLogic* Logic() const { return logic_.get(); }
   QMenu* Menu() const { return menu_; }
@@ -64,6 +68,7 @@ class TViewerForm : public TForm {
   QActionGroup* filters_ = nullptr;
   std::unique_ptr<TViewerLogic> logic_;
   bool shown_once_ = false;
+  bool settings_saved_ = false;
 };
 
 // The viewer window of the open base, while one exists.

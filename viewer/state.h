@@ -9,25 +9,9 @@
 #include "bases/catalogue.h"
 #include "bases/items.h"
 #include "bases/random.h"
+#include "render/page.h"
 
 namespace pestrel {
-
-// The settings kept in the settings store.
-struct TViewerSettings {
-  bool NightMode = false;
-  int32_t FontSize = 2;  // 0..4
-  int32_t AntiMat = 0;   // 0 off, 1 asterisks, 2 exclude
-  // Options of the reader's own, off until the user turns them on.
-  bool YoAsYe = false;         // the search takes "ё" and "е" as one letter
-  bool ResumeReading = false;  // a base reopens in the order and at the place it was left
-};
-
-// What the renderers read and keep.
-struct TPageState {
-  bool HtmlMode = false;
-  bool HeaderMode = false;
-  std::u16string LastPage;  // the content shown last, without its frame
-};
 
 struct TSearchState {
   std::string SearchPattern;  // cp1251, upper-cased, wrapped in "*" when it holds a wildcard

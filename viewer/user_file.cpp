@@ -108,8 +108,10 @@ bool WriteUserFile(const std::string& path, std::string_view bytes, std::string&
       return false;
     }
   }
-  if (!WriteFileAtomically(path, bytes, error)) {
-    error = path + ": " + error;
+  // The reader's own notes on what its user keeps: private to the user, as the folders are.
+  const TWriteResult result = WriteFileAtomically(path, bytes, 0600, TReplace::kAllowed);
+  if (result.Failure != TWriteFailure::kNone) {
+    error = path + ": " + WriteFailureText(result.Failure, result.Errno);
     return false;
   }
   return true;

@@ -47,7 +47,7 @@ class TViewerLogic {
   void SelectFontSize(uint32_t tag);
   void SelectAntiMat(uint32_t tag);
   void CopyPageText();
-  // "За&крыть": the only way of closing that writes the settings.
+  // Closing the viewer, by whatever way: the settings are written.
   void Close();
 
   // Stepping and search are offered for more than one item.

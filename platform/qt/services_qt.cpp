@@ -46,6 +46,7 @@ void TQtMessageBox::Show(std::u16string_view text, int32_t icon, std::u16string_
   QMessageBox::Icon kind = QMessageBox::NoIcon;
   if (icon == kIconError) kind = QMessageBox::Critical;
   if (icon == kIconExclamation) kind = QMessageBox::Warning;
+  if (icon == kIconInformation) kind = QMessageBox::Information;
   QWidget* owner = QApplication::activeModalWidget();
   if (!owner) owner = ApplicationWindow();
   // Before any window is shown the box stands on its own in the middle of the screen.

@@ -54,6 +54,22 @@ TEST(LoadBaseBody, EmptyBodyGivesNoItems) {
   EXPECT_EQ(body, "");
 }
 
+// A base opens from the file discovery read it from, whatever that file is called: its id
+// names no file. Another file named after the id, lying beside it, is not read instead.
+TEST(LoadBaseBody, OpensTheFileItWasFoundInWhateverItsName) {
+  TTempDir dir;
+  WriteFile(dir / "анекдоты (1).PSL", MakeRecord("anec", "Анекдоты", {"свой"}));
+  TCatalogue catalogue;
+  ASSERT_TRUE(FindBases(dir / "pestrel", catalogue));
+  ASSERT_EQ(catalogue.Bases.size(), 1u);
+  EXPECT_EQ(catalogue.Bases[0].Path, dir / "анекдоты (1).PSL");
+  WriteFile(dir / "anec.txt", MakeRecord("anec", "Чужая", {"чужой"}));
+  std::filesystem::rename(dir / "anec.txt", dir / "anec.psl");
+  std::string body;
+  ASSERT_TRUE(LoadBaseBody(catalogue, 0, body));
+  EXPECT_EQ(body, "свой\r\n");
+}
+
 // Each failure leaves the output as it was and says why.
 TEST(LoadBaseBody, FailuresLeaveTheOutputUnchangedAndGiveTheirReason) {
   struct Row {
@@ -66,13 +82,11 @@ TEST(LoadBaseBody, FailuresLeaveTheOutputUnchangedAndGiveTheirReason) {
       {"base_file_removed",
        [](TCatalogue&, const TTempDir& d) { std::filesystem::remove(d / "base.psl"); },
        TLoadError::kUnreadable},
-      {"file_name_is_not_the_id",
+      {"base_file_renamed_after_discovery",
        [](TCatalogue&, const TTempDir& d) {
          std::filesystem::rename(d / "base.psl", d / "renamed.psl");
        },
        TLoadError::kUnreadable},
-      {"id_leading_out_of_the_folder",
-       [](TCatalogue& c, const TTempDir&) { c.Bases[0].Id = "../base"; }, TLoadError::kUnreadable},
       {"base_file_replaced_by_a_fifo",
        [](TCatalogue&, const TTempDir& d) {
          std::filesystem::remove(d / "base.psl");
@@ -169,9 +183,9 @@ TEST(LoadError, EveryReasonHasItsOwnTextInBothLanguages) {
   std::set<std::u16string> russian;
   std::set<std::string> english;
   for (const TLoadError error :
-       {TLoadError::kUnreadable, TLoadError::kNotRegularFile, TLoadError::kSizesChanged,
-        TLoadError::kDamaged, TLoadError::kBodyTooLarge, TLoadError::kTooManyItems,
-        TLoadError::kOutOfMemory}) {
+       {TLoadError::kUnreadable, TLoadError::kNotRegularFile, TLoadError::kNotABase,
+        TLoadError::kSizesChanged, TLoadError::kDamaged, TLoadError::kBodyTooLarge,
+        TLoadError::kTooManyItems, TLoadError::kOutOfMemory}) {
     EXPECT_TRUE(russian.insert(std::u16string(LoadErrorText(error))).second);
     EXPECT_TRUE(english.insert(std::string(LoadErrorEnglish(error))).second);
   }

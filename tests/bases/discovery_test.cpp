@@ -1,4 +1,5 @@
-// Finding the bases: records appended to a program file, or *.psl files beside it.
+// Finding the bases: files the user names, records appended to a program file or *.psl
+// files beside it, and the user's and the shared base folders.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "bases/catalogue.h"
 #include "bases/file.h"
 #include "bases/header.h"
+#include "bases/places.h"
 #include "bases/record.h"
 #include "fixtures.h"
 
@@ -29,10 +31,19 @@ using testing::ReadFile;
 using testing::TTempDir;
 using testing::WriteFile;
 
+// One text field of every entry, in catalogue order.
+std::vector<std::string> Each(const TCatalogue& catalogue, std::string TOneBase::*field) {
+  std::vector<std::string> values;
+  for (const auto& base : catalogue.Bases) values.push_back(base.*field);
+  return values;
+}
+
 std::vector<std::string> Names(const TCatalogue& catalogue) {
-  std::vector<std::string> names;
-  for (const auto& base : catalogue.Bases) names.push_back(base.Name);
-  return names;
+  return Each(catalogue, &TOneBase::Name);
+}
+
+std::vector<std::string> Ids(const TCatalogue& catalogue) {
+  return Each(catalogue, &TOneBase::Id);
 }
 
 TEST(FindBasesEmbedded, FindsRecordsAppendedToARealProgramInFileOrder) {
@@ -252,6 +263,152 @@ TEST(FindBasesSeparate, SkipsFifosAndOtherFilesThatAreNotRegular) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "discovery was stopped by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not just the regular base found; 2: image of a FIFO";
+}
+
+// The program's place keeps its own listing (duplicates included, unsorted); the user's
+// folder, then each shared folder, follow in the order of their file names, and from them a
+// base whose id is already listed is skipped. Folders that cannot be read add nothing.
+TEST(FindBasesPlaces, ProgramPlaceThenUserFolderThenSharedFoldersFirstIdWins) {
+  TTempDir dir;
+  std::filesystem::create_directories(dir / "program");
+  std::filesystem::create_directories(dir / "user");
+  std::filesystem::create_directories(dir / "shared1");
+  std::filesystem::create_directories(dir / "shared2");
+  WriteFile(dir / "program/p.psl", MakeRecord("same", "Программа", {"1"}));
+  WriteFile(dir / "program/p2.psl", MakeRecord("same", "Программа снова", {"1"}));
+  WriteFile(dir / "user/b.psl", MakeRecord("u_b", "Своя Б", {"1"}));
+  WriteFile(dir / "user/a.psl", MakeRecord("u_a", "Своя А", {"1"}));
+  WriteFile(dir / "user/C.PSL", MakeRecord("same", "Своя, как в программе", {"1"}));
+  WriteFile(dir / "user/Я.psl", MakeRecord("u_ya", "Своя Я", {"1"}));
+  WriteFile(dir / "user/junk.psl", "not a base");
+  WriteFile(dir / "user/.hidden.psl.tmp", MakeRecord("tmp", "Недописанная", {"1"}));
+  WriteFile(dir / "shared1/z.psl", MakeRecord("s_z", "Общая", {"1"}));
+  WriteFile(dir / "shared1/y.psl", MakeRecord("u_a", "Общая, как своя", {"1"}));
+  WriteFile(dir / "shared2/x.psl", MakeRecord("s_z", "Общая, как в первой", {"1"}));
+  WriteFile(dir / "shared2/w.psl", MakeRecord("s_w", "Вторая общая", {"1"}));
+  WriteFile(dir / "not-a-folder", "x");
+
+  TBasePlaces places;
+  places.ProgramPath = dir / "program/pestrel";
+  places.UserFolder = dir / "user";
+  places.SystemFolders = {dir / "missing", dir / "not-a-folder", dir / "shared1", dir / "shared2/"};
+  TCatalogue catalogue;
+  ASSERT_TRUE(FindBases(places, catalogue));
+  const std::vector<std::string> ids = Ids(catalogue);
+  ASSERT_EQ(ids.size(), 7u);
+  // Both program files of one id stay, in the folder's own order.
+  EXPECT_EQ(ids[0], "same");
+  EXPECT_EQ(ids[1], "same");
+  EXPECT_EQ(std::vector<std::string>(ids.begin() + 2, ids.end()),
+            (std::vector<std::string>{"u_a", "u_b", "u_ya", "s_z", "s_w"}));
+  const std::vector<TBaseOrigin> origins = {
+      TBaseOrigin::kProgramFolder, TBaseOrigin::kProgramFolder, TBaseOrigin::kUserFolder,
+      TBaseOrigin::kUserFolder,    TBaseOrigin::kUserFolder,    TBaseOrigin::kSystemFolder,
+      TBaseOrigin::kSystemFolder};
+  for (size_t i = 0; i < origins.size(); ++i) {
+    EXPECT_EQ(catalogue.Bases[i].Origin, origins[i]) << i;
+  }
+  EXPECT_EQ(catalogue.Bases[2].Path, dir / "user/a.psl");
+  EXPECT_EQ(catalogue.Bases[6].Path, dir / "shared2/w.psl");
+
+  // Appended records are the program's place as well: the folder beside it is not read.
+  const std::string program = dir / "carrier";
+  WriteFile(program, ReadFile(FIXTURE_PROGRAM) + MakeRecord("u_b", "Встроенная", {"1"}) +
+                         std::string(3000, '\0'));
+  places.ProgramPath = program;
+  TCatalogue embedded;
+  ASSERT_TRUE(FindBases(places, embedded));
+  EXPECT_EQ(Ids(embedded), (std::vector<std::string>{"u_b", "same", "u_a", "u_ya", "s_z", "s_w"}));
+  EXPECT_EQ(embedded.Bases[0].Origin, TBaseOrigin::kAppended);
+  EXPECT_EQ(embedded.Bases[0].Path, program);
+
+  // A folder this user may not read adds nothing (root reads every folder).
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod((dir / "user").c_str(), 0), 0);
+    TCatalogue locked;
+    ASSERT_TRUE(FindBases(places, locked));
+    EXPECT_EQ(Ids(locked), (std::vector<std::string>{"u_b", "u_a", "s_z", "s_w"}));
+    ::chmod((dir / "user").c_str(), 0700);
+  }
+}
+
+// Files the user names come first, in the order given, one base each (their first record),
+// whatever their names; a file that gives no base whole is reported with its reason.
+TEST(FindBasesPlaces, NamedFilesComeFirstAndThoseThatFailSayWhy) {
+  TTempDir root;
+  std::filesystem::create_directories(root / "program");
+  WriteFile(root / "program/beside.psl", MakeRecord("beside", "Рядом", {"1"}));
+  std::filesystem::create_directories(root / "named");
+  const auto dir = [&root](const std::string& name) { return root / ("named/" + name); };
+  WriteFile(dir("second.txt"),
+            MakeRecord("second", "Вторая", {"1"}) + MakeRecord("ignored", "Вторая запись", {"2"}));
+  WriteFile(dir("first.psl"), MakeRecord("beside", "Первая", {"1"}));
+  WriteFile(dir("text.psl"), "just text");
+  std::string damaged = MakeRecord("damaged", "Повреждённая", {"one", "two"});
+  damaged[damaged.size() - 3] ^= 0x5A;
+  WriteFile(dir("damaged.psl"), damaged);
+  WriteFile(dir("short.psl"), MakeRecord("short", "Короткая", {"1"}).substr(0, 40));
+  ASSERT_EQ(::mkfifo(dir("fifo.psl").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir("folder.psl"));
+
+  TBasePlaces places;
+  places.ProgramPath = root / "program/pestrel";
+  places.Files = {dir("first.psl"),   dir("missing.psl"), dir("text.psl"),
+                  dir("damaged.psl"), dir("short.psl"),   dir("fifo.psl"),
+                  dir("folder.psl"),  dir("second.txt"),  dir("first.psl")};
+  TCatalogue catalogue;
+  std::vector<TFileFailure> failures;
+  ASSERT_TRUE(FindBases(places, catalogue, &failures));
+  // The named files keep their ids even where the program's folder lists the same.
+  EXPECT_EQ(Ids(catalogue), (std::vector<std::string>{"beside", "second", "beside"}));
+  EXPECT_EQ(catalogue.Bases[0].Origin, TBaseOrigin::kGiven);
+  EXPECT_EQ(catalogue.Bases[1].Path, dir("second.txt"));
+  EXPECT_EQ(catalogue.Bases[2].Origin, TBaseOrigin::kProgramFolder);
+  std::map<std::string, TLoadError> why;
+  for (const TFileFailure& failure : failures) why[failure.Path] = failure.Error;
+  EXPECT_EQ(why,
+            (std::map<std::string, TLoadError>{{dir("missing.psl"), TLoadError::kUnreadable},
+                                               {dir("text.psl"), TLoadError::kNotABase},
+                                               {dir("damaged.psl"), TLoadError::kDamaged},
+                                               {dir("short.psl"), TLoadError::kDamaged},
+                                               {dir("fifo.psl"), TLoadError::kNotRegularFile},
+                                               {dir("folder.psl"), TLoadError::kNotRegularFile}}));
+  EXPECT_EQ(failures.size(), why.size());
+}
+
+TEST(BaseFolders, FollowTheXdgVariablesAndIgnoreRelativePaths) {
+  struct Row {
+    const char* name;
+    const char* data_home;
+    const char* home;
+    std::string user;
+  };
+  for (const Row& row : {
+           Row{"data_home", "/x/data", "/home/u", "/x/data/pestrel/bases"},
+           Row{"data_home_with_slash", "/x/data/", "/home/u", "/x/data/pestrel/bases"},
+           Row{"unset", nullptr, "/home/u", "/home/u/.local/share/pestrel/bases"},
+           Row{"empty", "", "/home/u", "/home/u/.local/share/pestrel/bases"},
+           Row{"relative", "data", "/home/u", "/home/u/.local/share/pestrel/bases"},
+           Row{"no_home", nullptr, nullptr, ""},
+           Row{"relative_home", nullptr, "home/u", ""},
+       }) {
+    EXPECT_EQ(UserBaseFolder(row.data_home, row.home), row.user) << row.name;
+  }
+  struct DirsRow {
+    const char* name;
+    const char* data_dirs;
+    std::vector<std::string> folders;
+  };
+  for (const DirsRow& row : {
+           DirsRow{
+               "unset", nullptr, {"/usr/local/share/pestrel/bases", "/usr/share/pestrel/bases"}},
+           DirsRow{"empty", "", {"/usr/local/share/pestrel/bases", "/usr/share/pestrel/bases"}},
+           DirsRow{"in_order", "/b:/a/", {"/b/pestrel/bases", "/a/pestrel/bases"}},
+           DirsRow{"relative_and_empty_entries_dropped", "rel::/ok:./dot:", {"/ok/pestrel/bases"}},
+           DirsRow{"only_relative", "rel", {}},
+       }) {
+    EXPECT_EQ(SystemBaseFolders(row.data_dirs), row.folders) << row.name;
+  }
 }
 
 TEST(FolderOf, KeepsEverythingUpToTheLastSeparator) {

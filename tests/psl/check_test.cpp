@@ -33,14 +33,13 @@ TEST(PslCheckTest, SoundFilesAreOk) {
   EXPECT_EQ(run.Err, "");
 }
 
-TEST(PslCheckTest, ABaseFileNamedOtherThanItsIdPassesWithAWarning) {
+// The reader opens a base from the file it found it in, so the file's name does not matter.
+TEST(PslCheckTest, ABaseFileNamedOtherThanItsIdIsOkWithoutAWord) {
   psltest::TTempDir dir;
   WriteFile(dir / "other.psl", BuildRecord(kHeader, kBody));
   const auto run = Psl({"check", dir / "other.psl"});
   EXPECT_EQ(run.Code, 0);
-  EXPECT_EQ(run.Err, "psl: " + (dir / "other.psl") +
-                         ": warning: the reader opens this base from a file named 'base.psl'; "
-                         "under another name it lists the base but cannot open it\n");
+  EXPECT_EQ(run.Err, "");
 }
 
 struct TDamage {

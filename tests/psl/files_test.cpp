@@ -51,28 +51,28 @@ const TOutputRow kOutputs[] = {
        WriteFile(dir / "elsewhere", "keep");
        return ::symlink((dir / "elsewhere").c_str(), out.c_str()) == 0;
      },
-     "is a symbolic link; psl replaces only regular files"},
+     "is a symbolic link; only regular files are replaced"},
     {"symlink_to_a_device",
      [](const psltest::TTempDir&, const std::string& out) {
        return ::symlink("/dev/null", out.c_str()) == 0;
      },
-     "is a symbolic link; psl replaces only regular files"},
+     "is a symbolic link; only regular files are replaced"},
     {"fifo",
      [](const psltest::TTempDir&, const std::string& out) {
        return ::mkfifo(out.c_str(), 0600) == 0;
      },
-     "is not a regular file; psl replaces only regular files"},
+     "is not a regular file; only regular files are replaced"},
     {"device_node",
      [](const psltest::TTempDir&, const std::string& out) {
        return ::mknod(out.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
      },
-     "is not a regular file; psl replaces only regular files"},
+     "is not a regular file; only regular files are replaced"},
     {"read_only_file",
      [](const psltest::TTempDir&, const std::string& out) {
        WriteFile(out, "old");
        return ::chmod(out.c_str(), 0444) == 0;
      },
-     "is read-only; psl does not replace it"},
+     "is read-only; it is not replaced"},
 };
 
 class PslOutputRefusal : public ::testing::TestWithParam<TOutputRow> {};

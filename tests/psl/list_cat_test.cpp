@@ -102,7 +102,7 @@ TEST_F(PslInspectTest, CatOfADamagedBodyFails) {
   const auto run = Psl({"cat", dir_ / "d.psl"});
   EXPECT_EQ(run.Code, 1);
   EXPECT_EQ(run.Err, "psl: " + (dir_ / "d.psl") +
-                         ": base 'd' cannot be opened: the compressed body is damaged (psl check "
+                         ": base 'd' cannot be opened: the record is damaged (psl check "
                          "tells more)\n");
 }
 

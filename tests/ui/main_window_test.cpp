@@ -94,27 +94,19 @@ TEST_F(MainWindow, ListsTheBasesInCatalogueOrderWithTheFirstSelected) {
   }
 }
 
-// Two bases of one name: the label shows the last of them, whichever line is selected.
-TEST_F(MainWindow, InfoLabelOfANameTwiceShowsTheLastBaseOfThatName) {
+// Two bases of one name: each line's label shows its own base.
+TEST_F(MainWindow, InfoLabelOfANameTwiceShowsTheBaseOfTheLine) {
   folder_.Add({"23_a", "Тосты", "", {"x"}, "Первые"});
   folder_.Add({"23_b", "Анекдоты", "", {"x"}, "Смешное"});
   folder_.Add({"23_c", "Тосты", "", {"x", "y"}, "Вторые"});
   Start();
   const auto& bases = harness_.State.Catalogue.Bases;
   ASSERT_EQ(main_->BaseList()->count(), 3);
-  // Discovery keeps the folder's own order; find where each landed.
-  int last_toasts = -1;
-  for (int line = 0; line < 3; ++line) {
-    if (main_->BaseList()->item(line)->text() == QStringLiteral("Тосты")) last_toasts = line;
-  }
-  ASSERT_GE(last_toasts, 0);
-  const QString expected =
-      ToQString(DecodeCp1251(HeaderValue(bases[static_cast<size_t>(last_toasts)].Header, "descr")));
   for (int line = 0; line < 3; ++line) {
     main_->BaseList()->setCurrentRow(line);
-    const bool toasts = main_->BaseList()->item(line)->text() == QStringLiteral("Тосты");
-    EXPECT_EQ(main_->InfoLabel()->text().startsWith(expected + QStringLiteral("\n")), toasts)
-        << line;
+    const QString descr =
+        ToQString(DecodeCp1251(HeaderValue(bases[static_cast<size_t>(line)].Header, "descr")));
+    EXPECT_TRUE(main_->InfoLabel()->text().startsWith(descr + QStringLiteral("\n"))) << line;
   }
 }
 

@@ -1,5 +1,5 @@
-// The widget tests run headless, with their own runtime and configuration folders, so they
-// never touch the user's display, sockets or settings.
+// The widget tests run headless, with their own runtime, configuration and data folders, so
+// they never touch the user's display, sockets, settings or bases.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -15,6 +15,12 @@ int main(int argc, char** argv) {
   if (mkdtemp(runtime.data())) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);  // mode 0700
   std::string config = QDir::tempPath().toStdString() + "/pestrel-ui-config-XXXXXX";
   if (mkdtemp(config.data())) setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  // Nor the user's own bases, nor those installed for every user.
+  std::string data = QDir::tempPath().toStdString() + "/pestrel-ui-data-XXXXXX";
+  if (mkdtemp(data.data())) {
+    setenv("XDG_DATA_HOME", (data + "/home").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (data + "/dirs").c_str(), 1);
+  }
   // Fetches go straight to the test servers on loopback.
   for (const char* name :
        {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
@@ -29,5 +35,6 @@ int main(int argc, char** argv) {
   const int result = RUN_ALL_TESTS();
   QDir(QString::fromStdString(runtime)).removeRecursively();
   QDir(QString::fromStdString(config)).removeRecursively();
+  QDir(QString::fromStdString(data)).removeRecursively();
   return result;
 }

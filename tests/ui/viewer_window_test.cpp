@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include "platform/qt/html_view.h"
 #include "tests/ui/ui_fixtures.h"
@@ -274,45 +275,90 @@ TEST_F(ViewerWindow, AsterisksApplyFromTheNextItem) {
   });
 }
 
-TEST_F(ViewerWindow, CloseEntrySavesAndTheDoneButtonDoesNot) {
-  Open({"23_test", "База", "", NumberedItems(3)});
-  // No settings yet: day, medium, filter off; leaving with the Done button writes nothing.
-  Read([](TViewerForm& viewer) {
-    EXPECT_FALSE(viewer.Entry(kTagNightMode)->isChecked());
-    EXPECT_TRUE(viewer.Entry(kTagFontSizeFirst + 2)->isChecked());
-    EXPECT_TRUE(viewer.Entry(kTagAntiMatFirst)->isChecked());
+// The settings store the windows write through, counting the saves.
+class TCountingStore : public ISettingsStore {
+ public:
+  explicit TCountingStore(ISettingsStore& store) : store_(store) {}
+  bool KeyExists() override { return store_.KeyExists(); }
+  bool ValueExists(std::string_view name) override { return store_.ValueExists(name); }
+  bool ReadDword(std::string_view name, uint32_t& value) override {
+    return store_.ReadDword(name, value);
+  }
+  bool CreateKey() override {
+    ++Saves;
+    return store_.CreateKey();
+  }
+  bool WriteDword(std::string_view name, uint32_t value) override {
+    return store_.WriteDword(name, value);
+  }
+  void CloseKey() override { store_.CloseKey(); }
+
+  int Saves = 0;
+
+ private:
+  ISettingsStore& store_;
+};
+
+struct TCloseRow {
+  const char* Name;
+  std::function<void(TViewerForm&)> Close;
+  int Result;  // the modal result the way of closing ends with
+};
+
+void PrintTo(const TCloseRow& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+class ClosingWays : public ViewerWindow, public ::testing::WithParamInterface<TCloseRow> {};
+
+// However the viewer is left, what the reader chose in it is written, once; nothing is
+// written while reading, and the next viewer shows it.
+TEST_P(ClosingWays, EachSavesTheSettingsOnce) {
+  TCountingStore counting(harness_.Store);
+  TUiContext context{harness_.State, counting, harness_.Messages, harness_.Clipboard,
+                     harness_.Context.UpdateHost};
+  folder_.Add({"23_test", "База", "obscene", NumberedItems(3)});
+  main_ = std::make_unique<TMainForm>(context);
+  ASSERT_TRUE(main_->Build(folder_.ProgramPath(), nullptr));
+  main_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
+  int result = 0;
+  Read([&](TViewerForm& viewer) {
     viewer.Entry(kTagFontSizeFirst + 4)->trigger();
-    viewer.DoneButton()->click();
-  });
-  EXPECT_FALSE(QFile::exists(harness_.SettingsPath()));
-  // Without stored settings the size in memory holds; "За&крыть" stores it.
-  Read([](TViewerForm& viewer) {
-    EXPECT_TRUE(viewer.Entry(kTagFontSizeFirst + 4)->isChecked());
-    EXPECT_EQ(viewer.Html()->ZoomStep(), 4);
     viewer.Entry(kTagNightMode)->trigger();
-    viewer.Entry(kTagClose)->trigger();
+    viewer.Entry(kTagAntiMatFirst + 1)->trigger();
+    EXPECT_EQ(counting.Saves, 0) << "nothing is written at a change";
+    EXPECT_FALSE(QFile::exists(harness_.SettingsPath()));
+    QObject::connect(&viewer, &QDialog::finished, [&result](int r) { result = r; });
+    GetParam().Close(viewer);
   });
+  EXPECT_EQ(result, GetParam().Result);
+  EXPECT_EQ(counting.Saves, 1);
   EXPECT_EQ(harness_.Stored("FontSize"), QStringLiteral("4"));
   EXPECT_EQ(harness_.Stored("NightMode"), QStringLiteral("1"));
-  EXPECT_EQ(harness_.Stored("AntiMat"), QStringLiteral("0"));
-  // Changes left with the Done button or a close request are not written, and the next
-  // window loads what was stored.
-  for (const bool by_close_request : {false, true}) {
-    Read([by_close_request](TViewerForm& viewer) {
-      EXPECT_TRUE(viewer.Entry(kTagNightMode)->isChecked());
-      EXPECT_TRUE(viewer.Entry(kTagFontSizeFirst + 4)->isChecked());
-      viewer.Entry(kTagFontSizeFirst)->trigger();
-      viewer.Entry(kTagNightMode)->trigger();
-      if (by_close_request) {
-        viewer.close();
-      } else {
-        viewer.DoneButton()->click();
-      }
-    });
-    EXPECT_EQ(harness_.Stored("FontSize"), QStringLiteral("4"));
-    EXPECT_EQ(harness_.Stored("NightMode"), QStringLiteral("1"));
-  }
+  EXPECT_EQ(harness_.Stored("AntiMat"), QStringLiteral("1"));
+
+  // The next viewer loads them from the file, not from memory.
+  harness_.State.Settings = {};
+  Read([](TViewerForm& viewer) {
+    EXPECT_TRUE(viewer.Entry(kTagNightMode)->isChecked());
+    EXPECT_TRUE(viewer.Entry(kTagFontSizeFirst + 4)->isChecked());
+    EXPECT_TRUE(viewer.Entry(kTagAntiMatFirst + 1)->isChecked());
+    EXPECT_EQ(viewer.Html()->ZoomStep(), 4);
+    viewer.DoneButton()->click();
+  });
+  EXPECT_EQ(counting.Saves, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ClosingWays,
+    ::testing::Values(
+        TCloseRow{"close_entry", [](TViewerForm& v) { v.Entry(kTagClose)->trigger(); }, 1},
+        TCloseRow{"done_button", [](TViewerForm& v) { v.DoneButton()->click(); }, 1},
+        TCloseRow{"escape", [](TViewerForm& v) { QTest::keyClick(&v, Qt::Key_Escape); }, -1},
+        // What the window manager's close button sends: a close request to the window.
+        TCloseRow{"window_close_button", [](TViewerForm& v) { v.windowHandle()->close(); }, -1}),
+    ui_test::TByName());
 
 TEST_F(ViewerWindow, StoredValuesMarkTheirEntries) {
   Open({"23_test", "База", "obscene", NumberedItems(3)});

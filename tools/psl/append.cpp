@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "bases/catalogue.h"
 #include "bases/record.h"
 #include "tools/psl/check.h"
 #include "tools/psl/psl.h"
@@ -12,9 +13,6 @@
 namespace pestrel {
 
 namespace {
-
-// The reader scans an executable only when more than this many bytes follow its image.
-constexpr int64_t kEmbeddedSlack = 2048;
 
 // Where the bytes after the image stop being what psl append itself leaves there: base
 // records one after another, then zeros. `bytes.size()` when nothing else follows.
@@ -80,7 +78,7 @@ int Append(const TCommandArgs& args) {
   image += records;
   // Bytes after the last record that do not begin with the magic end the reader's scan, so
   // zeros lift a small set of bases over the reader's threshold without changing them.
-  const auto wanted = static_cast<size_t>(image_end + kEmbeddedSlack + 1);
+  const auto wanted = static_cast<size_t>(image_end + kAppendedSlack + 1);
   if (image.size() < wanted) image.resize(wanted, '\0');
 
   // Replace the file a symbolic link points to, not the link: installers link programs.

@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "bases/catalogue.h"
 #include "bases/cp1251.h"
@@ -15,9 +14,6 @@
 namespace pestrel {
 
 namespace {
-
-// The reader only scans an executable that is more than this many bytes longer than its image.
-constexpr int64_t kEmbeddedSlack = 2048;
 
 std::string SizeProblem(const TRecordFixedPart& part, int64_t offset, int64_t file_size) {
   const int64_t record = part.RecordSize;
@@ -124,7 +120,6 @@ TFileReport ExamineFile(const std::string& path, const std::string& bytes) {
     return report;
   }
   int64_t pos = RecordsStart(report.ImageEnd, file_size);
-  std::string first_id;
   for (int index = 1; pos < file_size; ++index) {
     const std::string_view rest(bytes.data() + pos, static_cast<size_t>(file_size - pos));
     if (rest.size() < 4 || std::memcmp(rest.data(), kRecordMagic, 4) != 0) {
@@ -157,7 +152,6 @@ TFileReport ExamineFile(const std::string& path, const std::string& bytes) {
     // Split into lines once for every lookup, as discovery keeps it.
     const THeaderText header(std::string(rest.substr(kFixedPartSize, part.HeaderSize)));
     const std::string id = HeaderValue(header, "id");
-    if (index == 1) first_id = id;
     name = "record " + std::to_string(index) + " '" + Cp1251ToUtf8(id) + "' at offset " +
            std::to_string(pos);
     report.Records.push_back({pos, part.RecordSize});
@@ -191,25 +185,27 @@ TFileReport ExamineFile(const std::string& path, const std::string& bytes) {
     pos += part.RecordSize;
   }
 
-  if (report.Executable && !report.Records.empty() && file_size <= image_end + kEmbeddedSlack) {
+  if (report.Executable && !report.Records.empty() && !CarriesRecords(image_end, file_size)) {
     report.FileProblems.push_back(
         "only " + std::to_string(file_size - image_end) +
         " bytes follow the executable image; the reader looks for records only when more than " +
-        std::to_string(kEmbeddedSlack) + " do (psl append pads them)");
+        std::to_string(kAppendedSlack) + " do (psl append pads them)");
   }
   if (!report.Executable && report.Records.size() > 1) {
     report.FileProblems.push_back("holds " + std::to_string(report.Records.size()) +
                                   " records, but the reader takes only the first from a base file");
   }
-  if (!report.Executable && !report.Records.empty()) {
-    const std::string file_name = std::filesystem::path(path).filename().string();
-    if (FoldAsciiCase(file_name) != FoldAsciiCase(first_id + ".psl")) {
-      report.Warnings.push_back("the reader opens this base from a file named '" +
-                                Cp1251ToUtf8(first_id) +
-                                ".psl'; under another name it lists the base but cannot open it");
-    }
-  }
   return report;
+}
+
+bool ReportProblems(const std::string& path, const TFileReport& report, std::ostream& err) {
+  for (const std::string& problem : report.RecordProblems) {
+    err << "psl: " << path << ": " << problem << '\n';
+  }
+  for (const std::string& problem : report.FileProblems) {
+    err << "psl: " << path << ": " << problem << '\n';
+  }
+  return !report.RecordProblems.empty() || !report.FileProblems.empty();
 }
 
 }  // namespace pestrel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,14 @@ struct TFileReport {
   std::vector<std::string> RecordProblems;
   // Faults of the file as a whole: no record, stray bytes, records the reader will not see.
   std::vector<std::string> FileProblems;
-  // Things that are legal but may surprise (a base file named other than its id).
-  std::vector<std::string> Warnings;
 };
 
 // Examines every record in `bytes`, the content of the file at `path`: magic, sizes,
 // inflation of the body against its body size, the Count header against the items.
 TFileReport ExamineFile(const std::string& path, const std::string& bytes);
+
+// Prints each problem of the report on its own line "psl: PATH: PROBLEM"; true when there
+// was any.
+bool ReportProblems(const std::string& path, const TFileReport& report, std::ostream& err);
 
 }  // namespace pestrel

@@ -139,16 +139,7 @@ int Check(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
   for (const std::string& path : parsed.Positional) {
     status |= GuardCommand(err, [&] {
       const TFileReport report = ExamineFile(path, ReadWholeFile(path));
-      for (const std::string& problem : report.RecordProblems) {
-        err << "psl: " << path << ": " << problem << '\n';
-      }
-      for (const std::string& problem : report.FileProblems) {
-        err << "psl: " << path << ": " << problem << '\n';
-      }
-      for (const std::string& warning : report.Warnings) {
-        err << "psl: " << path << ": warning: " << warning << '\n';
-      }
-      if (!report.RecordProblems.empty() || !report.FileProblems.empty()) return 1;
+      if (ReportProblems(path, report, err)) return 1;
       out << path << ": ok, " << report.Records.size()
           << (report.Records.size() == 1 ? " record, " : " records, ") << report.ItemCount
           << (report.ItemCount == 1 ? " item\n" : " items\n");

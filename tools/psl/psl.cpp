@@ -13,7 +13,7 @@ constexpr std::string_view kPackHelp = R"(Usage: psl pack SOURCE -o OUT.psl [--r
 
 Builds a base file from a base source. A source is UTF-8 text: header lines
 
-  id=ID          ASCII letters, digits and _; the reader opens a base file named ID.psl
+  id=ID          ASCII letters, digits and _; one id lists once from the base folders
   name=NAME      the title shown in the list of bases
   descr=TEXT     a one-sentence description
   items=F1,F2,F5 noun forms for 1, for 2 to 4 and for 5 items, e.g. стих,стиха,стихов
@@ -45,7 +45,7 @@ reader shows it as a line break as well. With "html" in the options the lines ar
 joined with one blank instead.
 
 Options:
-  --id ID        ASCII letters, digits and _; the reader opens a base file named ID.psl
+  --id ID        ASCII letters, digits and _; one id lists once from the base folders
   --name NAME    the title shown in the list of bases
   --descr TEXT   a one-sentence description
   --items FORMS  noun forms for 1, for 2 to 4 and for 5 items, e.g. шутка,шутки,шуток
@@ -129,6 +129,27 @@ Options:
   --text    print the page's content as plain text (LF line ends) instead of HTML
 )";
 
+constexpr std::string_view kInstallHelp = R"(Usage: psl install FILE.psl... [--force]
+
+Copies base files into your base folder, $XDG_DATA_HOME/pestrel/bases
+(~/.local/share/pestrel/bases when XDG_DATA_HOME is unset), where the reader lists
+them from its next start on. The folder is made, with mode 0700, when it is missing.
+
+Each file is checked first as psl check checks it; a file with a problem is not
+copied. A copy is written to a temporary file in the folder, synced, read back as
+the reader would open it and only then renamed into place, so the folder never holds
+a half-written base. Prints where each file went.
+
+A file of the same name already in the folder is kept: the copy gets the first free
+name of NAME-2.psl, NAME-3.psl, ... A base whose id another file of the folder holds
+is refused, since the reader would list only one of them.
+
+Options:
+  --force   replace a file of the same name instead (only a regular file with write
+            permission: a symbolic link or a read-only file is refused)
+Exit code 1 when any file was not installed.
+)";
+
 constexpr std::string_view kFortuneHelp =
     R"(Usage: psl fortune [FILE...] [--mask] [--base ID] [--seed N] [-n N]
 
@@ -160,6 +181,7 @@ constexpr std::array kCommands = {
     TCommand{"check", "verify every record of files", kCheckHelp, RunCheck},
     TCommand{"search", "search a base as the reader does", kSearchHelp, RunSearch},
     TCommand{"show", "print the page the reader shows for an item", kShowHelp, RunShow},
+    TCommand{"install", "copy base files into your base folder", kInstallHelp, RunInstall},
     TCommand{"fortune", "print a random item of the bases", kFortuneHelp, RunFortune},
 };
 

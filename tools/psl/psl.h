@@ -36,5 +36,6 @@ int RunCheck(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunSearch(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunShow(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunFortune(const TCommandArgs& args, std::ostream& out, std::ostream& err);
+int RunInstall(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace pestrel

@@ -101,21 +101,19 @@ std::string ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-void CheckReplaceable(const std::string& path) {
+namespace {
+
+unsigned DefaultMode(const std::string& path) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return;  // a new file
-  // The rename would put a regular file where the link, FIFO or device node was.
-  if (S_ISDIR(info.st_mode)) throw TUserError(path + ": is a folder");
-  if (S_ISLNK(info.st_mode)) {
-    throw TUserError(path + ": is a symbolic link; psl replaces only regular files");
-  }
-  if (!S_ISREG(info.st_mode)) {
-    throw TUserError(path + ": is not a regular file; psl replaces only regular files");
-  }
-  // As rm and editors do, a file without write permission is not replaced unasked (also
-  // for root, who could).
-  if ((info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
-    throw TUserError(path + ": is read-only; psl does not replace it");
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+  return NewFileMode();
+}
+
+}  // namespace
+
+void CheckReplaceable(const std::string& path) {
+  if (const TWriteFailure failure = WhyNotReplaceable(path); failure != TWriteFailure::kNone) {
+    throw TUserError(path + ": " + WriteFailureText(failure, 0));
   }
 }
 
@@ -133,10 +131,10 @@ void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::s
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::optional<unsigned> mode) {
-  CheckReplaceable(path);
-  std::string error;
-  if (!pestrel::WriteFileAtomically(path, bytes, error, mode)) {
-    throw TUserError(path + ": " + error);
+  const TWriteResult result = pestrel::WriteFileAtomically(
+      path, bytes, mode ? *mode : DefaultMode(path), TReplace::kAllowed);
+  if (result.Failure != TWriteFailure::kNone) {
+    throw TUserError(path + ": " + WriteFailureText(result.Failure, result.Errno));
   }
 }
 
@@ -146,14 +144,9 @@ int64_t RecordsStart(int32_t image_end, int64_t file_size) {
 
 TCatalogue ReadAllRecords(const std::string& path) {
   TCatalogue catalogue;
-  catalogue.EmbeddedMode = true;  // bodies are read from `path` itself
-  catalogue.ProgramPath = path;
   const TRegularFile file = OpenForReading(path);
-  int64_t offset = RecordsStart(ImageEnd(file), file.Size());
-  while (ReadBaseRecord(file, offset, catalogue)) {
-    const TOneBase& last = catalogue.Bases.back();
-    offset = static_cast<int64_t>(last.RecordOffset) + last.RecordSize;
-  }
+  const int64_t start = RecordsStart(ImageEnd(file), file.Size());
+  ReadRecordsFrom(file, start, start > 0 ? TBaseOrigin::kAppended : TBaseOrigin::kGiven, catalogue);
   return catalogue;
 }
 

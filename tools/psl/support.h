@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bases/catalogue.h"
+#include "bases/file.h"
 #include "bases/items.h"
 
 namespace pestrel {

@@ -1,0 +1,281 @@
+// The main window's work without a window: discovery and its messages, the list, the
+// information label, opening for the viewer, and files named or dropped later.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bases/catalogue.h"
+#include "bases/cp1251.h"
+#include "bases/record.h"
+#include "platform/memory.h"
+#include "tests/bases/fixtures.h"
+#include "tests/viewer/test_util.h"
+#include "viewer/library.h"
+
+namespace pestrel {
+namespace {
+
+using test_util::Cp;
+using testing::MakeRecord;
+using testing::ReadFile;
+using testing::TTempDir;
+using testing::WriteFile;
+
+std::u16string U16(const std::string& utf8) {
+  std::u16string text;
+  EXPECT_TRUE(DecodeUtf8(utf8, text));
+  return text;
+}
+
+std::string Base(const std::string& id, std::u16string_view name, std::u16string_view descr,
+                 int items = 2) {
+  std::string body;
+  for (int i = 0; i < items; ++i) body += "item " + std::to_string(i) + "\r\n";
+  return BuildRecord("id=" + id + "\r\nname=" + Cp(name) + "\r\ndescr=" + Cp(descr) +
+                         "\r\ncount=" + std::to_string(items) + "\r\ndate=01.02.2009\r\n",
+                     body);
+}
+
+// A bare program with two base files beside it, the user's folder with one, a shared
+// folder with one; the user's folder is where drops go.
+class LibraryLogic : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"program", "user", "shared", "named"}) {
+      std::filesystem::create_directories(dir_ / folder);
+    }
+    WriteFile(dir_ / "program/a.psl", Base("prog", u"Программа", u"Первая"));
+    WriteFile(dir_ / "user/m.psl", Base("mine", u"Своя", u"Моя"));
+    WriteFile(dir_ / "shared/s.psl", Base("shared", u"Общая", u"Для всех"));
+    places_.ProgramPath = dir_ / "program/pestrel";
+    places_.UserFolder = dir_ / "user";
+    places_.SystemFolders = {dir_ / "shared"};
+  }
+
+  std::vector<std::string> Ids() const {
+    std::vector<std::string> ids;
+    for (const TOneBase& base : state_.Catalogue.Bases) ids.push_back(base.Id);
+    return ids;
+  }
+
+  // What the next start lists from the same places (without named files).
+  std::vector<std::string> NextStartIds() const {
+    TBasePlaces places = places_;
+    places.Files.clear();
+    TCatalogue catalogue;
+    FindBases(places, catalogue);
+    std::vector<std::string> ids;
+    for (const TOneBase& base : catalogue.Bases) ids.push_back(base.Id);
+    return ids;
+  }
+
+  TTempDir dir_;
+  TBasePlaces places_;
+  TProgramState state_;
+  TMemoryMessageBox messages_;
+  TLibraryLogic logic_{state_, messages_};
+};
+
+TEST_F(LibraryLogic, NamedFilesComeFirstAndEachThatFailsIsNamedWithItsReason) {
+  WriteFile(dir_ / "named/given.psl", Base("given", u"Названная", u"С командной строки"));
+  WriteFile(dir_ / "named/text.psl", "not a base");
+  places_.Files = {dir_ / "named/text.psl", dir_ / "named/given.psl", dir_ / "named/none.psl"};
+  ASSERT_TRUE(logic_.FindBases(places_));
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"given", "prog", "mine", "shared"}));
+  EXPECT_EQ(logic_.FirstGivenRow(), 0);
+  EXPECT_EQ(logic_.Lines(),
+            (std::vector<std::u16string>{u"Названная", u"Программа", u"Своя", u"Общая"}));
+  ASSERT_EQ(messages_.shown.size(), 2u);
+  EXPECT_EQ(messages_.shown[0].first,
+            u"Не удалось открыть базу из файла «" + U16(dir_ / "named/text.psl") + u"».");
+  EXPECT_EQ(messages_.shown[0].second, kIconError);
+  EXPECT_EQ(messages_.details[0], u"Файл не является базой.");
+  EXPECT_EQ(messages_.details[1], u"Файл базы не найден или не читается.");
+
+  // Without a named file that gives a base, nothing opens at once.
+  TProgramState plain_state;
+  TMemoryMessageBox plain_messages;
+  TLibraryLogic plain(plain_state, plain_messages);
+  places_.Files.clear();
+  ASSERT_TRUE(plain.FindBases(places_));
+  EXPECT_EQ(plain.FirstGivenRow(), -1);
+  EXPECT_TRUE(plain_messages.shown.empty());
+}
+
+TEST_F(LibraryLogic, NoBaseAnywhereSaysSoAfterTheFilesThatFailed) {
+  places_ = {};
+  places_.ProgramPath = dir_ / "named/pestrel";
+  places_.Files = {dir_ / "named/none.psl"};
+  EXPECT_FALSE(logic_.FindBases(places_));
+  ASSERT_EQ(messages_.shown.size(), 2u);
+  EXPECT_EQ(messages_.shown[1].first, u"Ошибка: не найдено ни одной базы!");
+  EXPECT_EQ(messages_.shown[1].second, kIconError);
+}
+
+// Each row shows its own base's values, also where two bases share a name.
+TEST_F(LibraryLogic, InformationLabelFollowsTheRow) {
+  WriteFile(dir_ / "program/b.psl", Base("prog2", u"Программа", u"Вторая", 5));
+  ASSERT_TRUE(logic_.FindBases(places_));
+  const auto& bases = state_.Catalogue.Bases;
+  ASSERT_EQ(bases.size(), 4u);
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(logic_.Lines()[static_cast<size_t>(row)], u"Программа");
+    EXPECT_EQ(logic_.InfoLabelText(row),
+              bases[static_cast<size_t>(row)].Id == "prog2"
+                  ? u"Вторая\nВ базе 5 записей\nДата создания: 01.02.2009"
+                  : u"Первая\nВ базе 2 записей\nДата создания: 01.02.2009");
+  }
+  EXPECT_EQ(logic_.InfoLabelText(-1), u"");
+  EXPECT_EQ(logic_.InfoLabelText(logic_.Count()), u"");
+}
+
+TEST_F(LibraryLogic, OpenForReadingLoadsOrReportsAfterTheCallerIsReady) {
+  ASSERT_TRUE(logic_.FindBases(places_));
+  std::vector<std::string> events;
+  const auto before = [&] { events.push_back("before"); };
+  TReadingState reading;
+  ASSERT_TRUE(logic_.OpenForReading(2, reading, before));
+  EXPECT_EQ(reading.BaseIndex, 2);
+  EXPECT_EQ(reading.Count(), 2);
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(messages_.shown.empty());
+
+  std::filesystem::remove(dir_ / "user/m.psl");
+  EXPECT_FALSE(logic_.OpenForReading(1, reading, before));
+  EXPECT_EQ(reading.BaseIndex, 1);
+  EXPECT_EQ(reading.Count(), 0);
+  EXPECT_EQ(events, (std::vector<std::string>{"before"}));
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].first, u"Ошибка загрузки базы!");
+  EXPECT_EQ(messages_.details[0], u"Файл базы не найден или не читается.");
+}
+
+// A later start's files go to the top in their order; one listed from that very file
+// already is not listed twice, and the first of the request is the row to open.
+TEST_F(LibraryLogic, FilesAddedLaterGoToTheTopOnce) {
+  WriteFile(dir_ / "named/one.psl", Base("one", u"Один", u""));
+  WriteFile(dir_ / "named/two.psl", Base("two", u"Два", u""));
+  ASSERT_TRUE(logic_.FindBases(places_));
+  EXPECT_EQ(
+      logic_.AddFiles({dir_ / "named/one.psl", dir_ / "named/bad.psl", dir_ / "named/two.psl"}), 0);
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"one", "two", "prog", "mine", "shared"}));
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_NE(messages_.shown[0].first.find(u"bad.psl"), std::u16string::npos);
+
+  // Already listed: the user's own folder's file, and a file named before.
+  EXPECT_EQ(logic_.AddFiles({dir_ / "user/m.psl"}), 3);
+  EXPECT_EQ(logic_.AddFiles({dir_ / "named/two.psl", dir_ / "named/one.psl"}), 1);
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"one", "two", "prog", "mine", "shared"}));
+  EXPECT_EQ(logic_.AddFiles({dir_ / "named/bad.psl"}), -1);
+}
+
+// A dropped base lands in the user's folder and in the row where the next start lists it.
+TEST_F(LibraryLogic, DroppedFilesAreCopiedAndListedWhereTheNextStartListsThem) {
+  WriteFile(dir_ / "named/z.psl", Base("z", u"Последняя", u""));
+  WriteFile(dir_ / "named/a.psl", Base("a", u"Первая своя", u""));
+  WriteFile(dir_ / "named/shared.psl", Base("shared", u"Своя общая", u""));
+  ASSERT_TRUE(logic_.FindBases(places_));
+  EXPECT_EQ(logic_.InstallFiles({dir_ / "named/z.psl"}), 2);
+  EXPECT_EQ(logic_.InstallFiles({dir_ / "named/a.psl"}), 1);
+  EXPECT_EQ(Ids(), NextStartIds());
+  // The user's copy of a shared base's id hides the shared one from now on.
+  EXPECT_EQ(logic_.InstallFiles({dir_ / "named/shared.psl"}), 3);
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"prog", "a", "mine", "shared", "z"}));
+  EXPECT_EQ(Ids(), NextStartIds());
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_EQ(ReadFile(dir_ / "user/z.psl"), ReadFile(dir_ / "named/z.psl"));
+}
+
+struct TDropRow {
+  const char* Name;
+  // Makes the file to drop, in `named`, and returns its path.
+  std::function<std::string(const TTempDir&)> Make;
+  std::u16string Text;  // the box's text after "Файл «NAME» не добавлен в базы"
+  std::u16string Detail;  // empty: not checked
+  int32_t Icon;
+};
+
+void PrintTo(const TDropRow& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+class DropRefused : public LibraryLogic, public ::testing::WithParamInterface<TDropRow> {};
+
+TEST_P(DropRefused, SaysWhyAndWritesNothing) {
+  ASSERT_TRUE(logic_.FindBases(places_));
+  const std::string path = GetParam().Make(dir_);
+  const std::vector<std::string> before = Ids();
+  EXPECT_EQ(logic_.InstallFiles({path}), -1);
+  EXPECT_EQ(Ids(), before);
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  const std::u16string name = U16(std::filesystem::path(path).filename().string());
+  EXPECT_EQ(messages_.shown[0].first, u"Файл «" + name + u"» не добавлен в базы" + GetParam().Text);
+  if (!GetParam().Detail.empty()) {
+    EXPECT_EQ(messages_.details[0], GetParam().Detail);
+  }
+  EXPECT_EQ(messages_.shown[0].second, GetParam().Icon);
+  EXPECT_EQ(testing::ReadFile(dir_ / "user/m.psl"), Base("mine", u"Своя", u"Моя"));
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_ / "user")) {
+    ++files;
+  }
+  EXPECT_EQ(files, 1u) << "nothing but the user's own base in the folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DropRefused,
+    ::testing::Values(TDropRow{"damaged",
+                               [](const TTempDir& d) {
+                                 std::string bytes = Base("d", u"Повреждённая", u"");
+                                 bytes[bytes.size() - 2] ^= 0x11;
+                                 WriteFile(d / "named/d.psl", bytes);
+                                 return d / "named/d.psl";
+                               },
+                               u".", u"Данные базы повреждены.", kIconError},
+                      TDropRow{"not_a_base",
+                               [](const TTempDir& d) {
+                                 WriteFile(d / "named/notes.txt", "text");
+                                 return d / "named/notes.txt";
+                               },
+                               u".", u"Файл не является базой.", kIconError},
+                      TDropRow{"id_of_the_programs_base",
+                               [](const TTempDir& d) {
+                                 WriteFile(d / "named/p.psl", Base("prog", u"Копия", u""));
+                                 return d / "named/p.psl";
+                               },
+                               u": база «Программа» с тем же id уже есть в списке.",
+                               {},
+                               kIconExclamation},
+                      TDropRow{"id_of_a_base_in_the_users_folder",
+                               [](const TTempDir& d) {
+                                 WriteFile(d / "named/m2.psl", Base("mine", u"Копия своей", u""));
+                                 return d / "named/m2.psl";
+                               },
+                               u": база «Своя» с тем же id уже есть в списке.",
+                               {},
+                               kIconExclamation}),
+    test_util::TRowName());
+
+// A file of the same name in the folder stays; the copy gets another name, and the box says
+// so.
+TEST_F(LibraryLogic, DropOfAnExistingNameTakesANewOneAndSaysSo) {
+  WriteFile(dir_ / "named/m.psl", Base("other", u"Другая", u""));
+  ASSERT_TRUE(logic_.FindBases(places_));
+  const int row = logic_.InstallFiles({dir_ / "named/m.psl"});
+  // "m-2.psl" comes before "m.psl" in byte order ("-" before ".").
+  ASSERT_EQ(row, 1);
+  EXPECT_EQ(state_.Catalogue.Bases[1].Path, dir_ / "user/m-2.psl");
+  EXPECT_EQ(ReadFile(dir_ / "user/m.psl"), Base("mine", u"Своя", u"Моя"));
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].first,
+            u"База «Другая» добавлена в файл «m-2.psl»: файл «m.psl» в папке баз уже есть.");
+  EXPECT_EQ(messages_.shown[0].second, kIconInformation);
+  EXPECT_EQ(Ids(), NextStartIds());
+}
+
+}  // namespace
+}  // namespace pestrel

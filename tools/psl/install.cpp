@@ -1,0 +1,72 @@
+// psl install: base files into the user's base folder, where the reader lists them.
+#include <cstdlib>
+#include <cstring>
+
+#include "bases/install.h"
+#include "bases/places.h"
+#include "tools/psl/check.h"
+#include "tools/psl/psl.h"
+#include "tools/psl/support.h"
+
+namespace pestrel {
+
+namespace {
+
+// One file: checked as psl check does, then copied by the same code the reader's window
+// uses for a dropped file. 0 when it is in place.
+int InstallOne(const std::string& path, const std::string& folder, TNameClash clash,
+               std::ostream& out, std::ostream& err) {
+  if (ReportProblems(path, ExamineFile(path, ReadWholeFile(path)), err)) {
+    err << "psl: " << path << ": not installed\n";
+    return 1;
+  }
+  const TInstallResult result = InstallBaseFile(path, folder, clash);
+  switch (result.Error) {
+    case TInstallError::kNone:
+      out << path << ": installed as " << result.Target;
+      if (result.Renamed) out << " (a file of its name is there already)";
+      if (result.Replaced) out << " (replacing the file there)";
+      out << '\n';
+      return 0;
+    case TInstallError::kNotABase:
+      throw TUserError(path + ": " + std::string(LoadErrorEnglish(result.LoadError)));
+    case TInstallError::kNoFolder:
+      throw TUserError(folder + ": cannot make the base folder: " + std::strerror(result.Errno));
+    case TInstallError::kSameId:
+      throw TUserError(path + ": " + result.SameIdFile +
+                       " holds a base of the same id; the reader would list only one of them "
+                       "(remove it, or install over it under its name with --force)");
+    case TInstallError::kCannotWrite:
+      throw TUserError(result.Target + ": " +
+                       WriteFailureText(result.Write.Failure, result.Write.Errno) +
+                       (result.Write.Failure == TWriteFailure::kIsSymlink ||
+                                result.Write.Failure == TWriteFailure::kReadOnly
+                            ? ""
+                            : "; nothing was installed"));
+  }
+  return 1;
+}
+
+int Install(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
+  const TParsedArgs parsed = ParseArgs(args, {{"--force", false}});
+  if (parsed.Positional.empty()) throw TUserError("install takes at least one FILE");
+  const std::string folder = UserBaseFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  if (folder.empty()) {
+    throw TUserError("no base folder: neither XDG_DATA_HOME nor HOME is an absolute path");
+  }
+  const TNameClash clash = parsed.HasFlag("--force") ? TNameClash::kReplace : TNameClash::kNewName;
+  int status = 0;
+  for (const std::string& path : parsed.Positional) {
+    // One file that cannot go in does not keep the others out.
+    status |= GuardCommand(err, [&] { return InstallOne(path, folder, clash, out, err); });
+  }
+  return status;
+}
+
+}  // namespace
+
+int RunInstall(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
+  return GuardCommand(err, [&] { return Install(args, out, err); });
+}
+
+}  // namespace pestrel

@@ -1,0 +1,155 @@
+#include "ui/command_line.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+#include <string_view>
+#include <vector>
+
+#include "bases/catalogue.h"
+#include "bases/cp1251.h"
+#include "bases/places.h"
+#include "pestrel_version.h"
+
+namespace pestrel {
+
+namespace {
+
+constexpr std::string_view kHelp = R"(Usage: pestrel [FILE.psl...]
+       pestrel --list-bases [FILE.psl...]
+       pestrel --help | --version
+
+Reads collections of short Russian texts (bases) in a window. The files named are
+listed first, before the bases of the program and of the base folders, and the first
+of them opens at once; a reader already running takes them over instead.
+
+Options:
+  --list-bases   print the bases the reader lists, one a line, without a window:
+                 index, id, name and where it comes from (embedded:OFFSET for a
+                 record appended to the program, else the file's path), separated
+                 by tabs
+  -h, --help     print this help
+  -v, --version  print the version
+
+The bases are read from the files named, the program itself (or the *.psl files
+beside it), $XDG_DATA_HOME/pestrel/bases and pestrel/bases under each folder of
+$XDG_DATA_DIRS. Qt's own options, such as -platform NAME and -style NAME, are taken.
+
+Exit status: 0; 1 when --list-bases finds no base; 2 for an unknown option, or when
+there is no graphical session to show the window on.
+)";
+
+// Qt's own options: QApplication takes them off the command line itself.
+constexpr const char* kQtOptionsWithValue[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",     "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "style",         "stylesheet", "session",
+    "display",     "geometry",           "qmljsdebugger", "title",      "dialogs",
+    "fontengine"};
+constexpr const char* kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// Platforms that show windows without any graphical session.
+constexpr std::string_view kPlatformsWithoutDisplay[] = {
+    "offscreen", "minimal", "minimalegl", "vnc", "eglfs", "linuxfb", "vkkhrdisplay"};
+
+std::string Local(const QString& text) {
+  return text.toLocal8Bit().toStdString();
+}
+
+// One field of a tab-separated line: tabs and line breaks would break the columns.
+std::string Field(std::string text) {
+  for (char& c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+int ListBases(const QStringList& files, const std::string& program_path, std::ostream& out,
+              std::ostream& err) {
+  std::vector<std::string> paths;
+  for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
+  TCatalogue catalogue;
+  std::vector<TFileFailure> failures;
+  FindBases(OwnBasePlaces(program_path, std::move(paths)), catalogue, &failures);
+  for (const TFileFailure& failure : failures) {
+    err << "pestrel: " << failure.Path << ": " << LoadErrorEnglish(failure.Error) << '\n';
+  }
+  if (catalogue.Bases.empty()) {
+    err << "pestrel: no base found\n";
+    return 1;
+  }
+  for (size_t i = 0; i < catalogue.Bases.size(); ++i) {
+    const TOneBase& base = catalogue.Bases[i];
+    out << i << '\t' << Field(Cp1251ToUtf8(base.Id)) << '\t' << Field(Cp1251ToUtf8(base.Name))
+        << '\t'
+        << (base.Origin == TBaseOrigin::kAppended ? "embedded:" + std::to_string(base.RecordOffset)
+                                                  : Field(base.Path))
+        << '\n';
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool HasGraphicalSession(const QString& platform_option, const QString& display_option) {
+  const QString platform =
+      platform_option.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : platform_option;
+  // A list of platforms to try, each with its own arguments after ":".
+  for (const QString& entry : platform.split(QLatin1Char(';'))) {
+    const std::string name = entry.section(QLatin1Char(':'), 0, 0).trimmed().toStdString();
+    for (std::string_view without : kPlatformsWithoutDisplay) {
+      if (name == without) return true;
+    }
+  }
+  return !qEnvironmentVariable("DISPLAY").isEmpty() ||
+         !qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty() || !display_option.isEmpty();
+}
+
+TReaderStart ReadCommandLine(const QStringList& arguments, const std::string& program_path,
+                             std::ostream& out, std::ostream& err) {
+  QCommandLineParser parser;
+  // Qt's options are words after one dash ("-platform"); ours read the same after one dash.
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+  const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+  const QCommandLineOption list_bases(QStringLiteral("list-bases"));
+  parser.addOptions({help, version, list_bases});
+  for (const char* name : kQtOptionsWithValue) {
+    parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("x")));
+  }
+  for (const char* name : kQtFlags) parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
+
+  TReaderStart start;
+  if (!parser.parse(arguments)) {
+    QString error = parser.errorText();
+    if (error.endsWith(QLatin1Char('.'))) error.chop(1);
+    err << "pestrel: " << Local(error) << " (pestrel --help lists the options)\n";
+    start.ExitCode = 2;
+    return start;
+  }
+  if (parser.isSet(help)) {
+    out << kHelp;
+    return start;
+  }
+  if (parser.isSet(version)) {
+    out << "pestrel " PESTREL_VERSION "\n";
+    return start;
+  }
+  for (const QString& file : parser.positionalArguments()) {
+    start.Files.append(QFileInfo(file).absoluteFilePath());
+  }
+  if (parser.isSet(list_bases)) {
+    start.ExitCode = ListBases(start.Files, program_path, out, err);
+    return start;
+  }
+  if (!HasGraphicalSession(parser.value(QStringLiteral("platform")),
+                           parser.value(QStringLiteral("display")))) {
+    err << "pestrel: no graphical session to show the window on (neither DISPLAY nor "
+           "WAYLAND_DISPLAY is set); pestrel --help tells what works without one\n";
+    start.ExitCode = 2;
+    return start;
+  }
+  start.Run = true;
+  return start;
+}
+
+}  // namespace pestrel

@@ -1,0 +1,235 @@
+#include "viewer/library.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <utility>
+
+#include "bases/cp1251.h"
+#include "bases/header.h"
+#include "bases/install.h"
+#include "viewer/viewer.h"
+
+namespace pestrel {
+
+namespace {
+
+// Header values are turned into text with the platform's code page, byte by byte.
+std::u16string AnsiText(const std::string& bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  for (char byte : bytes) text.push_back(Cp1251ToUnicode(static_cast<unsigned char>(byte)));
+  return text;
+}
+
+// File names are bytes; those that are not UTF-8 still show.
+std::u16string PathText(std::string_view path) {
+  std::u16string text;
+  DecodeUtf8(ReplaceInvalidUtf8(path), text);
+  return text;
+}
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::u16string Quoted(std::u16string_view text) {
+  return u"«" + std::u16string(text) + u"»";
+}
+
+// Whether a base of this origin lists before the user's base folder on the next start, and
+// so would hide a base of the same id copied there.
+bool ListsBeforeUserFolder(TBaseOrigin origin) {
+  return origin == TBaseOrigin::kAppended || origin == TBaseOrigin::kProgramFolder ||
+         origin == TBaseOrigin::kUserFolder;
+}
+
+// Why writing into the folder failed, in the reader's language.
+std::u16string WriteErrorText(int error_number) {
+  switch (error_number) {
+    case EACCES:
+    case EPERM:
+      return u"Нет прав на запись в эту папку.";
+    case EROFS:
+      return u"Папка находится на диске только для чтения.";
+    case ENOSPC:
+    case EDQUOT:
+      return u"На диске не хватает места.";
+    case ENOTDIR:
+    case EEXIST:
+      return u"На месте папки находится файл.";
+    default:
+      return u"Ошибка записи (код " + PathText(std::to_string(error_number)) + u").";
+  }
+}
+
+}  // namespace
+
+TLibraryLogic::TLibraryLogic(TProgramState& state, IMessageBox& messages)
+    : state_(state), messages_(messages) {}
+
+void TLibraryLogic::Report(std::u16string text, std::u16string detail, int32_t icon) {
+  messages_.Show(text, icon, detail);
+}
+
+void TLibraryLogic::ReportFileFailure(const std::string& path, TLoadError error) {
+  Report(u"Не удалось открыть базу из файла " + Quoted(PathText(path)) + u".",
+         std::u16string(LoadErrorText(error)), kIconError);
+}
+
+bool TLibraryLogic::FindBases(TBasePlaces places) {
+  places_ = std::move(places);
+  std::vector<TFileFailure> failures;
+  bool found = false;
+  try {
+    found = pestrel::FindBases(places_, state_.Catalogue, &failures);
+  } catch (const std::exception&) {
+    found = false;
+  }
+  for (const TFileFailure& failure : failures) ReportFileFailure(failure.Path, failure.Error);
+  if (!found) Report(kNoBaseText, {}, kIconError);
+  return found;
+}
+
+void TLibraryLogic::Seed(uint32_t ticks) {
+  state_.Random.Seed(ticks);
+}
+
+std::vector<std::u16string> TLibraryLogic::Lines() const {
+  std::vector<std::u16string> lines;
+  lines.reserve(state_.Catalogue.Bases.size());
+  for (const TOneBase& base : state_.Catalogue.Bases) lines.push_back(DecodeCp1251(base.Name));
+  return lines;
+}
+
+std::u16string TLibraryLogic::InfoLabelText(int row) const {
+  if (row < 0 || row >= Count()) return {};
+  const THeaderText& header = state_.Catalogue.Bases[static_cast<size_t>(row)].Header;
+  return AnsiText(HeaderValue(header, "descr")) + u"\nВ базе " +
+         AnsiText(HeaderValue(header, "count")) + u" записей\nДата создания: " +
+         AnsiText(HeaderValue(header, "date"));
+}
+
+int TLibraryLogic::FirstGivenRow() const {
+  const auto& bases = state_.Catalogue.Bases;
+  return !bases.empty() && bases.front().Origin == TBaseOrigin::kGiven ? 0 : -1;
+}
+
+bool TLibraryLogic::OpenForReading(int row, TReadingState& reading,
+                                   const std::function<void()>& before_report) {
+  TLoadError error = TLoadError::kNone;
+  const bool loaded = LoadReadingState(state_.Catalogue, row, state_.Random, reading, &error);
+  reading.BaseIndex = row;
+  if (!loaded) {
+    if (before_report) before_report();
+    Report(kLoadFailedText, std::u16string(LoadErrorText(error)), kIconError);
+  }
+  return loaded;
+}
+
+int TLibraryLogic::AddFiles(const std::vector<std::string>& paths) {
+  auto& bases = state_.Catalogue.Bases;
+  const auto listed = [&bases](const std::string& path) {
+    return std::find_if(bases.begin(), bases.end(), [&path](const TOneBase& base) {
+      return base.Origin != TBaseOrigin::kAppended && base.Path == path;
+    });
+  };
+  std::string to_open;
+  size_t top = 0;
+  for (const std::string& path : paths) {
+    if (listed(path) == bases.end()) {
+      TOneBase base;
+      const TLoadError error = CheckBaseFile(path, TBaseOrigin::kGiven, base);
+      if (error != TLoadError::kNone) {
+        ReportFileFailure(path, error);
+        continue;
+      }
+      bases.insert(bases.begin() + static_cast<std::ptrdiff_t>(top++), std::move(base));
+    }
+    if (to_open.empty()) to_open = path;
+  }
+  if (to_open.empty()) return -1;
+  return static_cast<int>(listed(to_open) - bases.begin());
+}
+
+int TLibraryLogic::InstallFiles(const std::vector<std::string>& paths) {
+  int row = -1;
+  for (const std::string& path : paths) {
+    if (const int added = InstallFile(path); added >= 0) row = added;
+  }
+  return row;
+}
+
+int TLibraryLogic::InstallFile(const std::string& path) {
+  const std::u16string file = Quoted(PathText(FileNameOf(path)));
+  const std::u16string refused = u"Файл " + file + u" не добавлен в базы";
+  TOneBase base;
+  if (const TLoadError error = CheckBaseFile(path, TBaseOrigin::kGiven, base);
+      error != TLoadError::kNone) {
+    Report(refused + u".", std::u16string(LoadErrorText(error)), kIconError);
+    return -1;
+  }
+  for (const TOneBase& other : state_.Catalogue.Bases) {
+    if (other.Id == base.Id && ListsBeforeUserFolder(other.Origin)) {
+      Report(refused + u": база " + Quoted(DecodeCp1251(other.Name)) +
+                 u" с тем же id уже есть в списке.",
+             other.Origin == TBaseOrigin::kAppended ? std::u16string(u"Она встроена в программу.")
+                                                    : u"Её файл: " + PathText(other.Path) + u".",
+             kIconExclamation);
+      return -1;
+    }
+  }
+  if (places_.UserFolder.empty()) {
+    Report(refused + u": не найдена папка для баз пользователя.",
+           u"Не задана ни переменная XDG_DATA_HOME, ни HOME.", kIconError);
+    return -1;
+  }
+  TInstallResult result = InstallBaseFile(path, places_.UserFolder, TNameClash::kNewName);
+  switch (result.Error) {
+    case TInstallError::kNone:
+      break;
+    case TInstallError::kNotABase:
+      Report(refused + u".", std::u16string(LoadErrorText(result.LoadError)), kIconError);
+      return -1;
+    case TInstallError::kSameId:
+      Report(refused + u": база с тем же id уже есть в папке баз.",
+             u"Её файл: " + PathText(result.SameIdFile) + u".", kIconExclamation);
+      return -1;
+    case TInstallError::kNoFolder:
+    case TInstallError::kCannotWrite:
+      Report(refused + u": не удалось записать его в папку " +
+                 Quoted(PathText(places_.UserFolder)) + u".",
+             WriteErrorText(result.Errno ? result.Errno : result.Write.Errno), kIconError);
+      return -1;
+  }
+  const std::u16string name = DecodeCp1251(result.Base.Name);
+  const std::string target = FileNameOf(result.Target);
+  const int row = Insert(std::move(result.Base));
+  if (result.Renamed) {
+    Report(u"База " + Quoted(name) + u" добавлена в файл " + Quoted(PathText(target)) + u": файл " +
+               file + u" в папке баз уже есть.",
+           PathText(places_.UserFolder), kIconInformation);
+  }
+  return row;
+}
+
+int TLibraryLogic::Insert(TOneBase base) {
+  auto& bases = state_.Catalogue.Bases;
+  // A base of the same id from a shared folder is hidden by this one from the next start on.
+  std::erase_if(bases, [&base](const TOneBase& other) {
+    return other.Origin == TBaseOrigin::kSystemFolder && other.Id == base.Id;
+  });
+  // Where the next start lists it: after the program's bases and the user's files of smaller
+  // names, before the shared folders.
+  const std::string name = FileNameOf(base.Path);
+  const auto at = std::find_if(bases.begin(), bases.end(), [&name](const TOneBase& other) {
+    return other.Origin == TBaseOrigin::kSystemFolder ||
+           (other.Origin == TBaseOrigin::kUserFolder && FileNameOf(other.Path) > name);
+  });
+  const auto row = at - bases.begin();
+  bases.insert(at, std::move(base));
+  return static_cast<int>(row);
+}
+
+}  // namespace pestrel

@@ -1,0 +1,75 @@
+// The main window's work without any window: finding the bases, the lines of the list, the
+// information label, opening a base for the viewer, and adding the files a user names or
+// drops.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bases/catalogue.h"
+#include "bases/load_error.h"
+#include "platform/services.h"
+#include "viewer/state.h"
+
+namespace pestrel {
+
+inline constexpr char16_t kNoBaseText[] = u"Ошибка: не найдено ни одной базы!";
+// The one message for a base that cannot be opened (the reason goes under it).
+inline constexpr char16_t kLoadFailedText[] = u"Ошибка загрузки базы!";
+
+class TLibraryLogic {
+ public:
+  TLibraryLogic(TProgramState& state, IMessageBox& messages);
+
+  // Discovery over `places` while the main window is built. Each named file that gives no
+  // base gets a message box naming it and why; with no base at all, "Ошибка: не найдено ни
+  // одной базы!" is shown and the result is false.
+  bool FindBases(TBasePlaces places);
+  // Seeds the random generator of the reading orders.
+  void Seed(uint32_t ticks);
+
+  const TCatalogue& Catalogue() const { return state_.Catalogue; }
+  int Count() const { return static_cast<int>(state_.Catalogue.Bases.size()); }
+  // The line of the list for each base: its name.
+  std::vector<std::u16string> Lines() const;
+  // The information label's text for the base on `row`: its "descr", its "count" and its
+  // "date", the values turned into text with the platform's code page. Empty for a row that
+  // is not a base.
+  std::u16string InfoLabelText(int row) const;
+  // The row of the first base of a file the user named, or -1.
+  int FirstGivenRow() const;
+
+  // Opening base `row` for the viewer: its reading state, or false with the failure reported
+  // ("Ошибка загрузки базы!" and why) after `before_report` has run. The viewer is shown
+  // either way, for an empty base after a failure, and then the program ends.
+  bool OpenForReading(int row, TReadingState& reading,
+                      const std::function<void()>& before_report = {});
+
+  // Files the user names while the reader runs (a later start hands them over): each is
+  // listed at the top, before all others, in the order given, unless the list already
+  // holds that very file. A file that gives no base gets a message box. The row to open:
+  // that of the first file of `paths` that gives a base, or -1. Rows move: call it only
+  // while no viewer holds one.
+  int AddFiles(const std::vector<std::string>& paths);
+
+  // Files dropped onto the list: each base file is copied into the user's base folder and
+  // listed where the next start will list it; a damaged file, a base whose id is listed
+  // from the program or that folder already, and a copy that fails are refused with a
+  // message box, and a copy under another name than the dropped file's is told. The row of
+  // the last base added, or -1. Rows move, as for AddFiles.
+  int InstallFiles(const std::vector<std::string>& paths);
+
+ private:
+  void Report(std::u16string text, std::u16string detail, int32_t icon);
+  void ReportFileFailure(const std::string& path, TLoadError error);
+  int InstallFile(const std::string& path);
+  int Insert(TOneBase base);
+
+  TProgramState& state_;
+  IMessageBox& messages_;
+  TBasePlaces places_;
+};
+
+}  // namespace pestrel
