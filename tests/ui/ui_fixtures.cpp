@@ -111,6 +111,7 @@ void AcceptNextMessageBox(std::shared_ptr<TSeenBox> seen) {
     seen->Title = box->windowTitle();
     seen->Icon = box->icon();
     seen->Buttons = static_cast<int>(box->standardButtons());
+    seen->Window = box->palette().color(QPalette::Window);
     box->button(QMessageBox::Ok)->click();
   });
 }
