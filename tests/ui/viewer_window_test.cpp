@@ -398,13 +398,20 @@ INSTANTIATE_TEST_SUITE_P(
         TPromptRow{"close_request", [](TSearchForm& f) { f.close(); }, -1, false},
         TPromptRow{"escape", [](TSearchForm& f) { QTest::keyClick(f.Edit(), Qt::Key_Escape); }, -1,
                    false},
-        TPromptRow{"enter_then_cancel",
+        TPromptRow{"enter", [](TSearchForm& f) { QTest::keyClick(f.Edit(), Qt::Key_Return); }, 1,
+                   true},
+        TPromptRow{
+            "keypad_enter",
+            [](TSearchForm& f) { QTest::keyClick(f.Edit(), Qt::Key_Enter, Qt::KeypadModifier); }, 1,
+            true},
+        // Without a window manager the dialog may have its keys without being active.
+        TPromptRow{"enter_while_not_active",
                    [](TSearchForm& f) {
-                     QTest::keyClick(f.Edit(), Qt::Key_Return);
-                     EXPECT_TRUE(f.isVisible()) << "Enter has no meaning of its own";
-                     f.SoftKeys()->PressRight();
+                     QApplication::setActiveWindow(nullptr);
+                     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                     QCoreApplication::sendEvent(f.Edit(), &enter);
                    },
-                   2, false}),
+                   1, true}),
     ui_test::TByName());
 
 TEST_F(ViewerWindow, SearchShowsMatchesInStoredOrderThenSaysNothingFound) {
