@@ -92,6 +92,11 @@ struct TSeenBox {
 };
 void AcceptNextMessageBox(std::shared_ptr<TSeenBox> seen);
 
+// Items "Запись номер 0", "Запись номер 1", ...
+std::vector<std::string> NumberedItems(int count);
+// Types `word` into the next search dialog and confirms it with "Найти".
+void AnswerSearch(const QString& word);
+
 // Names parameterised cases after the `Name` field of their row.
 struct TByName {
   template <class TRow>

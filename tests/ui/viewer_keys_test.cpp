@@ -28,15 +28,11 @@
 namespace pestrel {
 namespace {
 
+using ui_test::AnswerSearch;
+using ui_test::NumberedItems;
 using ui_test::OnModal;
 using ui_test::PageText;
 using ui_test::TFixtureBase;
-
-std::vector<std::string> NumberedItems(int count) {
-  std::vector<std::string> items;
-  for (int i = 0; i < count; ++i) items.push_back("Запись номер " + std::to_string(i));
-  return items;
-}
 
 // One reader with its own settings, fixture folder and main window, so two readers start
 // from the same state.
@@ -138,15 +134,6 @@ void Press(TViewerForm& viewer, TRoute route, Qt::Key key, Qt::KeyboardModifiers
   ASSERT_FALSE(viewer.isActiveWindow());
   QKeyEvent press(QEvent::KeyPress, key, modifiers);
   QCoreApplication::sendEvent(viewer.Html(), &press);
-}
-
-// Types `word` into the next search dialog and confirms it.
-void AnswerSearch(const QString& word) {
-  OnModal(QStringLiteral("SearchForm"), [word](QWidget* window) {
-    auto& form = *static_cast<TSearchForm*>(window);
-    form.Edit()->setText(word);
-    form.SoftKeys()->PressLeft();
-  });
 }
 
 struct TKeyRow {
