@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -394,6 +395,15 @@ TEST(NightLook, DarkensTheViewerItsMenusAndWhatItOpensAndLiftsAgain) {
     // The page keeps its own black and green.
     EXPECT_EQ(viewer.Html()->BodyTextColor(), QColor(0, 255, 0));
     EXPECT_EQ(viewer.Html()->palette().color(QPalette::Text), QColor(0, 255, 0));
+    // The page's own context menu too.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5),
+                              viewer.Html()->viewport()->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(viewer.Html()->viewport(), &request);
+    QWidget* page_menu = QApplication::activePopupWidget();
+    ASSERT_NE(page_menu, nullptr);
+    EXPECT_TRUE(Dark(WindowColour(page_menu)));
+    EXPECT_FALSE(Dark(page_menu->palette().color(QPalette::WindowText)));
+    page_menu->close();
 
     QColor dialog;
     OnModal(QStringLiteral("SearchForm"), [&dialog](QWidget* window) {
