@@ -5,12 +5,15 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QPixmapCache>
+#include <QResource>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/qt/art/raw_picture.h"
 
 #if defined(PESTREL_HAVE_XCB) && QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -114,8 +117,12 @@ QPixmap ArtPixmap(const QString& name, qreal ratio) {
   const QString key = QStringLiteral("pestrel-art:%1@%2").arg(name).arg(ratio);
   QPixmap picture;
   if (QPixmapCache::find(key, &picture)) return picture;
-  const bool doubled = ratio > 1.0 && picture.load(name + QStringLiteral("@2x"));
-  if (!doubled && !picture.load(name)) return {};
+  auto load = [&picture](const QString& path) {
+    picture = QPixmap::fromImage(DecodeRawPicture(QResource(path).uncompressedData()));
+    return !picture.isNull();
+  };
+  const bool doubled = ratio > 1.0 && load(name + QStringLiteral("@2x"));
+  if (!doubled && !load(name)) return {};
   if (doubled) {
     // The double-size picture stands for 2 device pixels per pixel; other ratios get it
     // scaled smoothly to their own size.

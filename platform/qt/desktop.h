@@ -26,9 +26,10 @@ void OverrideWindowManager(std::optional<bool> decorates);
 // False when they are not installed; the stock texts then stay English.
 bool InstallQtTranslations(QCoreApplication& app);
 
-// The picture `name` of the resources for a screen of `ratio` device pixels per pixel: on
-// any screen above 1 its double-size variant ("name@2x"), smoothly scaled to the ratio, so
-// the picture keeps its size in pixels of the window and stays sharp.
+// The picture `name` of the resources (raw pixels, art/raw_picture.h) for a screen of `ratio`
+// device pixels per pixel: on any screen above 1 its double-size variant ("name@2x"),
+// smoothly scaled to the ratio, so the picture keeps its size in pixels of the window and
+// stays sharp. Null when the resources hold no such picture.
 QPixmap ArtPixmap(const QString& name, qreal ratio);
 
 // The program's icon in every size it is drawn in.

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "platform/html_viewer.h"
+#include "platform/qt/art/raw_picture.h"
 #include "platform/qt/desktop.h"
 #include "platform/qt/form.h"
 #include "platform/qt/html_view.h"
@@ -240,6 +241,22 @@ TEST(Art, DoubleSizeLogosAreDrawnAnew) {
       }
     }
     EXPECT_GT(differing, 100) << name;
+  }
+}
+
+TEST(RawPicture, ComesBackAsDrawnAndNothingElseIsTakenForOne) {
+  QImage drawn(3, 2, QImage::Format_RGBA8888);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) drawn.setPixelColor(x, y, QColor(x * 80, y * 200, 7, 255 - x));
+  }
+  const QByteArray bytes = EncodeRawPicture(drawn);
+  EXPECT_EQ(bytes.size(), 4 + 3 * 2 * 4);
+  EXPECT_EQ(DecodeRawPicture(bytes), drawn);
+  for (const QByteArray& broken :
+       {QByteArray(), bytes.left(3), bytes.left(bytes.size() - 1), bytes + 'x',
+        QByteArray::fromHex("00000200") + QByteArray(0, '\0'),
+        QByteArray::fromHex("0300ffff") + bytes.mid(4)}) {
+    EXPECT_TRUE(DecodeRawPicture(broken).isNull()) << broken.toHex().left(16).toStdString();
   }
 }
 

@@ -1,5 +1,6 @@
 // Draws the program's pictures at build time: the two 40x55 logos of the windows' headers,
-// each also at twice the size for dense screens, and the desktop icon, as PNG at each size of
+// each also at twice the size for dense screens, as raw pixels (raw_picture.h), and the
+// desktop icon, as PNG at each size of
 // the icon theme and as SVG from the same shapes. Shapes only, so no font or display is
 // needed.
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QtMath>
 #include <cstdio>
 #include <vector>
+
+#include "platform/qt/art/raw_picture.h"
 
 namespace {
 
@@ -287,11 +290,11 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const int scale : {1, 2}) {
     const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
-    ok = ok &&
-         Save(Logo(true, scale),
-              folder.filePath(QStringLiteral("form1_logo") + suffix + QStringLiteral(".png"))) &&
-         Save(Logo(false, scale),
-              folder.filePath(QStringLiteral("form2_logo") + suffix + QStringLiteral(".png")));
+    for (const bool dark : {true, false}) {
+      const QString name = dark ? QStringLiteral("form1_logo") : QStringLiteral("form2_logo");
+      ok = ok && Write(folder.filePath(name + suffix + QStringLiteral(".rgba")),
+                       pestrel::EncodeRawPicture(Logo(dark, scale)));
+    }
   }
   // The icon theme's tree, as it is installed: each size drawn at that size.
   const QString theme = folder.filePath(QStringLiteral("icons/hicolor"));
