@@ -94,8 +94,11 @@ bool WindowManagerDecorates() {
 #ifdef PESTREL_ASK_X11
   if (platform == QLatin1String("xcb")) return X11WindowManagerRuns();
 #endif
-  return platform.startsWith(QLatin1String("wayland")) || platform == QLatin1String("windows") ||
-         platform == QLatin1String("cocoa");
+  // On Wayland Qt draws the frame itself unless told not to (as phone shells do).
+  if (platform.startsWith(QLatin1String("wayland"))) {
+    return qEnvironmentVariableIsEmpty("QT_WAYLAND_DISABLE_WINDOWDECORATION");
+  }
+  return platform == QLatin1String("windows") || platform == QLatin1String("cocoa");
 }
 
 void OverrideWindowManager(std::optional<bool> decorates) {

@@ -14,8 +14,9 @@ namespace pestrel {
 
 // Whether a window manager puts a frame with a title bar around the program's windows. On X11
 // that is one that announces itself on the root window (_NET_SUPPORTING_WM_CHECK, and its
-// own window naming itself, so one that has ended does not count); Wayland always decorates;
-// a bare X server, the offscreen platform and a phone shell do not. Asked anew each time:
+// own window naming itself, so one that has ended does not count); on Wayland Qt draws the
+// frame unless QT_WAYLAND_DISABLE_WINDOWDECORATION is set (as phone shells do); a bare X
+// server and the offscreen platform have none. Asked anew each time:
 // a window manager may start or end while the program runs.
 bool WindowManagerDecorates();
 // Tests stand in for the desktop with `decorates`; nullopt asks the real one again.

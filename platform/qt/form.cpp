@@ -12,7 +12,6 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "platform/qt/desktop.h"
 
