@@ -8,3 +8,7 @@ runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 XDG_RUNTIME_DIR=$runtime xvfb-run -a -s "-screen 0 480x640x24" \
   "$BUILD_DIR/tests/ui/pestrel_screenshots" "$BUILD_DIR/ui/pestrel" docs
+# The main window on a 1280 x 1024 screen scaled twice: the soft keys on the screen, the logo
+# drawn at the screen's density.
+XDG_RUNTIME_DIR=$runtime QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$BUILD_DIR/tests/ui/pestrel_screenshots" "$BUILD_DIR/ui/pestrel" docs scale-2

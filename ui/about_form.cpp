@@ -21,13 +21,29 @@ QString VersionText() {
   return QStringLiteral("Version ") + code.left(1) + '.' + code.mid(1);
 }
 
+namespace {
+
+// The keys besides the soft keys, in a few lines of their own.
+QString KeysText() {
+  return QStringLiteral(
+      "<b>Клавиши:</b><br>"
+      "F1 — левая кнопка (меню), F2 — правая (открыть, далее);<br>"
+      "→, N, Page Down в конце страницы — далее; ←, P — назад;<br>"
+      "Ctrl+F — найти, F3 — найти далее, Enter в окне поиска — найти;<br>"
+      "Ctrl+плюс, Ctrl+минус, Ctrl+0 — крупнее, мельче, средний шрифт;<br>"
+      "Ctrl+Shift+N — ночной режим; Ctrl+C — копировать страницу или выделенное;<br>"
+      "Esc — закрыть окно, Ctrl+W — закрыть базу; Ctrl+Q — выход из программы.<br>");
+}
+
+}  // namespace
+
 QString AboutPage(const QString& host) {
   const QString site = QStringLiteral("http://%1/").arg(host.toHtmlEscaped());
   return QStringLiteral("<html><body><center>") + QStringLiteral("© 2009 Пестрел<br>") + site +
          QStringLiteral(
              "</center><i>Сборник анекдотов, приколов, конкурсов, поздравлений.</i><br>") +
          QStringLiteral("Другие выпуски программы ищите на сайте ") + site +
-         QStringLiteral("<br><b>Спасибо:</b><br>") +
+         QStringLiteral("<br>") + KeysText() + QStringLiteral("<b>Спасибо:</b><br>") +
          QStringLiteral("разработчикам библиотеки Qt, на которой построены окна;<br>") +
          QStringLiteral("авторам библиотеки сжатия zlib;<br>") +
          QStringLiteral("художнику, нарисовавшему логотип;<br>") +

@@ -1,12 +1,12 @@
 #include "ui/app.h"
 
 #include <QFile>
-#include <QIcon>
 #include <cstdio>
 #include <iostream>
 
 #include "bases/load_error.h"
 #include "bases/places.h"
+#include "platform/qt/desktop.h"
 #include "platform/qt/services_qt.h"
 #include "platform/qt/single_instance.h"
 #include "ui/command_line.h"
@@ -28,7 +28,7 @@ int RunPestrel(int argc, char** argv) {
   TApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("pestrel"));
   app.setObjectName(QStringLiteral("pestrel"));
-  app.setWindowIcon(QIcon(QStringLiteral(":/pestrel.png")));
+  InstallQtTranslations(app);
 
   TQtSettingsStore store;
   TQtMessageBox messages;
@@ -52,6 +52,7 @@ int RunPestrel(int argc, char** argv) {
     return 1;
   }
   QObject::connect(&main_form, &QDialog::finished, &app, &QCoreApplication::quit);
+  SetProgramIconAfterFirstPaint(main_form);
   main_form.show();
   // 1 when running out of memory ended the loop.
   return app.exec();

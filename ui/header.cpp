@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include "platform/qt/desktop.h"
 #include "platform/qt/shadow_label.h"
 
 namespace pestrel {
@@ -19,7 +20,8 @@ THeaderParts BuildHeader(QWidget* parent, int height, const QString& logo, bool 
   parts.Logo->setObjectName(QStringLiteral("Logo"));
   parts.Logo->setGeometry(0, 0, 41, height);
   parts.Logo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QPixmap picture(logo);
+  // Drawn at the screen's density, so the logo stays sharp on a scaled screen.
+  QPixmap picture = ArtPixmap(logo, parts.Panel->devicePixelRatioF());
   if (!picture.isNull() && white_transparent) {
     picture.setMask(picture.createMaskFromColor(Qt::white));
   }

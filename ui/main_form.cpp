@@ -69,8 +69,12 @@ TMainForm::TMainForm(TUiContext& context)
   connect(menu_->addAction(QStringLiteral("&Проверка обновлений")), &QAction::triggered, this,
           &TMainForm::ShowUpdate);
   menu_->addSeparator();
-  connect(menu_->addAction(QStringLiteral("В&ыход")), &QAction::triggered, this,
+  QAction* exit = menu_->addAction(QStringLiteral("В&ыход"));
+  connect(exit, &QAction::triggered, this,
           [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
+  Keys()->Add({QKeySequence(Qt::CTRL | Qt::Key_Q)}, [exit] {
+    if (EntryReachable(exit)) exit->trigger();
+  });
   open_ = new QAction(QStringLiteral("Открыть"), this);
   connect(open_, &QAction::triggered, this, &TMainForm::OpenBase);
   SoftKeys()->SetLeft(menu_->menuAction());

@@ -25,6 +25,9 @@ TSearchForm::TSearchForm(QWidget* parent) : TForm(parent, QStringLiteral("Пои
   connect(cancel_, &QAction::triggered, this, [this] { done(2); });
   SoftKeys()->SetLeft(find_);
   SoftKeys()->SetRight(cancel_);
+  // Enter confirms the word typed, as "Найти" does.
+  Keys()->Add({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
+              [this] { find_->trigger(); });
 
   prompt_ = new QLabel(QStringLiteral("Что ищем?"), Client());
   prompt_->setFixedHeight(22);

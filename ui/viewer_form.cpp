@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -49,6 +51,13 @@ TViewerForm::TViewerForm(TUiContext& context, QWidget* parent)
   html_->setObjectName(QStringLiteral("Html"));
   EnableContextMenu(*html_);
   ClientLayout()->addWidget(html_, 1);
+  position_ = new QLabel(Client());
+  position_->setObjectName(QStringLiteral("PositionStrip"));
+  position_->setContentsMargins(4, 1, 4, 1);
+  // A long base name is cut at the window's edge rather than widening the window.
+  position_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  ClientLayout()->addWidget(position_);
+  BindKeys();
   html_->setFocus();
 }
 
@@ -67,14 +76,21 @@ void TViewerForm::BuildMenu() {
   menu_->menuAction()->setData(kTagMenu);
 
   QAction* previous = AddEntry(menu_, QStringLiteral("На&зад"), kTagPrevious);
-  connect(previous, &QAction::triggered, this, [this] { logic_->PreviousItem(); });
+  connect(previous, &QAction::triggered, this, [this] {
+    logic_->PreviousItem();
+    ShowPosition();
+  });
   menu_->addSeparator()->setData(kTagPreviousSeparator);
 
   QAction* night = AddEntry(menu_, QStringLiteral("&Ночной режим"), kTagNightMode);
   night->setCheckable(true);
   night->setChecked(true);
-  // The menu has flipped the mark by the time the action runs.
-  connect(night, &QAction::triggered, this, [this](bool mark) { logic_->ToggleNightMode(mark); });
+  // The menu has flipped the mark by the time the action runs. The window changes its look
+  // first, so the page shown again takes the colours of the new one.
+  connect(night, &QAction::triggered, this, [this](bool mark) {
+    SetNightLook(mark);
+    logic_->ToggleNightMode(mark);
+  });
 
   QMenu* sizes = menu_->addMenu(QStringLiteral("&Размер шрифта"));
   sizes->menuAction()->setData(kTagFontSizeMenu);
@@ -115,11 +131,13 @@ void TViewerForm::BuildMenu() {
   QAction* find = AddEntry(menu_, QStringLiteral("Н&айти"), kTagFind);
   connect(find, &QAction::triggered, this, [this] {
     logic_->FindItem();
+    ShowPosition();
     FocusPage();
   });
   QAction* find_next = AddEntry(menu_, QStringLiteral("Найти &далее"), kTagFindNext);
   connect(find_next, &QAction::triggered, this, [this] {
     logic_->FindNextItem();
+    ShowPosition();
     FocusPage();
   });
   menu_->addSeparator();
@@ -128,13 +146,17 @@ void TViewerForm::BuildMenu() {
 
   next_ = new QAction(QStringLiteral("Далее"), this);
   next_->setData(kTagNext);
-  connect(next_, &QAction::triggered, this, [this] { logic_->NextItem(); });
+  connect(next_, &QAction::triggered, this, [this] {
+    logic_->NextItem();
+    ShowPosition();
+  });
 
   SoftKeys()->SetLeft(menu_->menuAction());
   SoftKeys()->SetRight(next_);
 }
 
 QAction* TViewerForm::Entry(uint32_t tag) const {
+  if (tag == 0) return nullptr;  // the entries without a tag
   QList<QAction*> entries{menu_->menuAction(), next_};
   CollectEntries(menu_, entries);
   for (QAction* entry : entries) {
@@ -154,6 +176,8 @@ void TViewerForm::showEvent(QShowEvent* event) {
   shown_once_ = true;
   logic_->Show();
   ApplyMarksAndVisibility();
+  SetNightLook(context_.State.Settings.NightMode);
+  ShowPosition();
 }
 
 void TViewerForm::ApplyMarksAndVisibility() {
@@ -183,6 +207,63 @@ void TViewerForm::ApplyMarksAndVisibility() {
   // A stored value outside the group's range marks no entry (the sum then misses every tag).
   SetRadioMark(sizes_, kTagFontSizeFirst + static_cast<uint32_t>(settings.FontSize));
   SetRadioMark(filters_, kTagAntiMatFirst + static_cast<uint32_t>(settings.AntiMat));
+}
+
+void TViewerForm::BindKeys() {
+  TWindowKeys& keys = *Keys();
+  // The page area would take the arrows, Page Down and Ctrl+C itself.
+  keys.Watch(html_);
+  auto choose = [this](uint32_t tag) { return [this, tag] { Choose(Entry(tag)); }; };
+  auto size_by = [this](int32_t steps) {
+    return [this, steps] {
+      Choose(Entry(NeighbourFontSizeTag(context_.State.Settings.FontSize, steps)));
+    };
+  };
+  keys.Add({QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_N)}, choose(kTagNext),
+           /*repeat=*/true);
+  keys.Add(
+      {QKeySequence(Qt::Key_PageDown)}, [this] { PageDownOrNext(); }, /*repeat=*/true);
+  keys.Add({QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_P)}, choose(kTagPrevious),
+           /*repeat=*/true);
+  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_F)}, choose(kTagFind));
+  keys.Add({QKeySequence(Qt::Key_F3)}, choose(kTagFindNext));
+  // Ctrl and "+" is Ctrl, Shift and "=" on most keyboards; Ctrl and "=" is taken as well.
+  keys.Add(
+      {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
+       QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+      size_by(1));
+  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, size_by(-1));
+  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_0)}, choose(kTagFontSizeFirst + 2));
+  keys.Add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}, choose(kTagNightMode));
+  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_C)}, [this] { CopyKey(); });
+  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); });
+}
+
+void TViewerForm::Choose(QAction* entry) {
+  // An entry the base does not offer (hidden) cannot be reached by its key either.
+  if (EntryReachable(entry)) entry->trigger();
+}
+
+void TViewerForm::PageDownOrNext() {
+  QScrollBar* bar = html_->verticalScrollBar();
+  if (bar->value() < bar->maximum()) {
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    return;
+  }
+  Choose(next_);
+}
+
+void TViewerForm::CopyKey() {
+  if (!logic_) return;
+  if (html_->textCursor().hasSelection()) {
+    html_->copy();
+    return;
+  }
+  logic_->CopyPageText();
+}
+
+void TViewerForm::ShowPosition() {
+  if (logic_) position_->setText(ToQString(logic_->PositionText()));
 }
 
 void TViewerForm::FocusPage() {

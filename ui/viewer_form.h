@@ -10,6 +10,7 @@
 #include "viewer/viewer.h"
 
 class QActionGroup;
+class QLabel;
 class QMenu;
 
 namespace pestrel {
@@ -44,6 +45,8 @@ class TViewerForm : public TForm {
   void done(int result) override;
 
   THtmlView* Html() const { return html_; }
+  // The slim strip under the page: the base and where the reader is in it.
+  QLabel* PositionStrip() const { return position_; }
   TViewerLogic* Logic() const { return logic_.get(); }
   QMenu* Menu() const { return menu_; }
   // The entry carrying `tag`, submenus and soft keys included; null when none does.
@@ -57,11 +60,20 @@ class TViewerForm : public TForm {
   QAction* AddEntry(QMenu* menu, const QString& text, uint32_t tag);
   void BuildMenu();
   void ApplyMarksAndVisibility();
+  void BindKeys();
+  // Chooses the entry as a tap on it would, when it can be chosen now.
+  void Choose(QAction* entry);
+  // Page Down reads on: to the page's end, then to the next item.
+  void PageDownOrNext();
+  // Ctrl+C: the selection when there is one, else the whole page as plain text.
+  void CopyKey();
+  void ShowPosition();
   void FocusPage();
 
   TUiContext& context_;
   TSearchPrompt prompt_;
   THtmlView* html_ = nullptr;
+  QLabel* position_ = nullptr;
   QMenu* menu_ = nullptr;
   QAction* next_ = nullptr;
   QActionGroup* sizes_ = nullptr;

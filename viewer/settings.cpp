@@ -1,5 +1,6 @@
 #include "viewer/settings.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "render/render.h"
@@ -65,6 +66,14 @@ void SelectFontSize(TViewerSettings& settings, IHtmlViewer& html, uint32_t tag) 
 void SelectAntiMat(TViewerSettings& settings, uint32_t tag) {
   if (tag < kTagAntiMatFirst || tag - kTagAntiMatFirst >= kAntiMatModes) return;
   settings.AntiMat = static_cast<int32_t>(tag - kTagAntiMatFirst);
+}
+
+uint32_t NeighbourFontSizeTag(int32_t font_size, int32_t steps) {
+  constexpr int32_t kLargest = static_cast<int32_t>(kFontSizeSteps) - 1;
+  const int64_t shown = std::clamp(font_size, 0, kLargest);
+  const int64_t wanted = shown + steps;
+  if (wanted < 0 || wanted > kLargest) return 0;
+  return kTagFontSizeFirst + static_cast<uint32_t>(wanted);
 }
 
 }  // namespace pestrel

@@ -19,5 +19,8 @@ void ToggleNightMode(TViewerSettings& settings, TPageState& page, IHtmlViewer& h
 // Tags outside an entry group change nothing.
 void SelectFontSize(TViewerSettings& settings, IHtmlViewer& html, uint32_t tag);
 void SelectAntiMat(TViewerSettings& settings, uint32_t tag);
+// The size entry `steps` away from the size the page is shown in (a stored size outside the
+// entries is shown as the nearest one); 0 when there is no entry that far.
+uint32_t NeighbourFontSizeTag(int32_t font_size, int32_t steps);
 
 }  // namespace pestrel

@@ -72,6 +72,8 @@ void TViewerLogic::Show() {
     NextItem();
     return;
   }
+  shown_place_ = -1;
+  wrapped_ = 0;
   std::u16string info;
   if (ValidBase(state_.Catalogue, reading_.BaseIndex)) {
     info = BuildInfoPage(state_.Catalogue, reading_.BaseIndex);
@@ -103,25 +105,36 @@ void TViewerLogic::ShowItem(int32_t index) {
 void TViewerLogic::ShowPosition() {
   const int32_t position = reading_.Position;
   if (position < 0 || static_cast<size_t>(position) >= reading_.Order.size()) return;
+  shown_place_ = position;
   ShowItem(reading_.Order[static_cast<size_t>(position)]);
 }
 
 // The window hides stepping for fewer than two items; an empty base still must not step
 // into an empty order if a command reaches it anyway.
 void TViewerLogic::NextItem() {
-  const int32_t count = reading_.Count();
-  if (count == 0) return;
-  // Compared before adding, so a position at the top of the range cannot overflow.
-  reading_.Position = reading_.Position >= count - 1 ? 0 : reading_.Position + 1;
-  if (reading_.Position < 0) reading_.Position = 0;
-  ShowPosition();
+  Step(true);
 }
 
 void TViewerLogic::PreviousItem() {
+  Step(false);
+}
+
+void TViewerLogic::Step(bool forward) {
   const int32_t count = reading_.Count();
   if (count == 0) return;
-  reading_.Position =
-      reading_.Position <= 0 || reading_.Position > count ? count - 1 : reading_.Position - 1;
+  const int32_t position = reading_.Position;
+  bool round = false;
+  if (forward) {
+    // Compared before adding, so a position at the top of the range cannot overflow.
+    round = position >= count - 1;
+    reading_.Position = round ? 0 : position + 1;
+    if (reading_.Position < 0) reading_.Position = 0;
+  } else {
+    round = position <= 0 || position > count;
+    reading_.Position = round ? count - 1 : position - 1;
+  }
+  wrapped_ = round && stepped_ ? (forward ? 1 : -1) : 0;
+  stepped_ = true;
   ShowPosition();
 }
 
@@ -149,6 +162,15 @@ void TViewerLogic::SearchItems() {
     return;
   }
   state_.Search.SearchStart = found + 1;
+  // The strip shows where the found item stands in the reading order.
+  shown_place_ = -1;
+  for (size_t place = 0; place < reading_.Order.size(); ++place) {
+    if (reading_.Order[place] == found) {
+      shown_place_ = static_cast<int32_t>(place);
+      break;
+    }
+  }
+  wrapped_ = 0;
   ShowItem(found);
 }
 
@@ -166,6 +188,25 @@ void TViewerLogic::SelectAntiMat(uint32_t tag) {
 
 void TViewerLogic::CopyPageText() {
   pestrel::CopyPageText(state_.Page, services_.Clipboard);
+}
+
+std::u16string TViewerLogic::PositionText() const {
+  std::u16string text;
+  if (ValidBase(state_.Catalogue, reading_.BaseIndex)) {
+    text = DecodeCp1251(state_.Catalogue.Bases[static_cast<size_t>(reading_.BaseIndex)].Name);
+    if (!text.empty()) text += u" · ";
+  }
+  const int32_t count = reading_.Count();
+  if (shown_place_ < 0 || shown_place_ >= count) {
+    text += FormatGroupedNumber(count);
+    return text;
+  }
+  text += FormatGroupedNumber(shown_place_ + 1);
+  text += u" / ";
+  text += FormatGroupedNumber(count);
+  if (wrapped_ > 0) text += u" · с начала";
+  if (wrapped_ < 0) text += u" · с конца";
+  return text;
 }
 
 void TViewerLogic::Close() {

@@ -55,15 +55,31 @@ class TViewerLogic {
   // The filter submenu is offered for bases with "obscene" in their options.
   bool FilterOffered() const;
 
+  // Where the reader is: the base's name and the place of the item shown in the reading
+  // order, "Тосты · 12 / 46"; on the information page the number of items, "Тосты · 46".
+  // A step that went round the ring says so until the next step: "· с начала" forwards,
+  // "· с конца" backwards.
+  std::u16string PositionText() const;
+
  private:
   // The open base's "options" header value; empty when BaseIndex names no base.
   std::string Options() const;
   void ShowPosition();
 
+  // Moves Position by one in the ring and shows that item.
+  void Step(bool forward);
+
   TProgramState& state_;
   TViewerServices services_;
   TReadingState reading_;
   int32_t shown_item_ = -1;
+  // The place in Order of the item shown; -1 while the information page is shown.
+  int32_t shown_place_ = -1;
+  // The last step went round the ring (+1 past the last item, -1 past the first).
+  int32_t wrapped_ = 0;
+  // An item has been shown by stepping: until then Position holds only its start value,
+  // and leaving it goes round nothing the reader has seen.
+  bool stepped_ = false;
 };
 
 }  // namespace pestrel

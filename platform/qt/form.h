@@ -3,9 +3,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QKeySequence>
+#include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -18,6 +23,51 @@ namespace pestrel {
 // A new window's size: the handheld gave it the whole screen; a desktop gets a portrait
 // window of about that shape.
 inline constexpr QSize kDefaultFormSize{360, 560};
+// Room kept free on each side of a window that the screen's free area cannot hold whole:
+// enough for a window manager's title bar, so the soft keys stay on the screen.
+inline constexpr int kScreenMargin = 32;
+
+// The default size of a new window on a screen whose free area is `available`, in the
+// screen's own (scaled) pixels.
+QSize FittedFormSize(const QRect& available);
+
+// Whether the entry can be chosen now: shown and enabled, and so is every menu that holds it.
+bool EntryReachable(const QAction* entry);
+
+// Keys that run a window's commands. While the window is the active one they are shortcuts,
+// which Qt matches on any keyboard layout; without a window manager to hand the activation
+// back after a modal window, the keys still come to the window as plain key presses and are
+// matched here, also when the control that has the focus would use them itself.
+class TWindowKeys : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TWindowKeys(QWidget* window);
+
+  // `command` runs for each of `keys`; held down, a key repeats it only when `repeat`.
+  void Add(const QList<QKeySequence>& keys, std::function<void()> command, bool repeat = false);
+  // Key presses that reach `control` are matched before it sees them.
+  void Watch(QWidget* control);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct TRow {
+    QList<QKeySequence> Keys;
+    std::function<void()> Command;
+    bool Repeat;
+  };
+
+  QWidget* window_;
+  std::vector<TRow> rows_;
+};
+
+// The calm dark look of a window while night mode is on: a palette of dark greys for the
+// window, its menus, and the windows and message boxes opened over it. Off gives the
+// desktop's own look back.
+void ApplyNightLook(QWidget& window, bool night);
+bool HasNightLook(const QWidget* window);
 
 // The two buttons at the bottom of a window, standing for the menu's two top-level entries.
 // An entry with a submenu opens it; any other runs its action. The buttons follow their
@@ -26,7 +76,7 @@ class TSoftKeyBar : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TSoftKeyBar(QWidget* window);
+  TSoftKeyBar(QWidget* window, TWindowKeys& keys);
 
   void SetLeft(QAction* entry);
   void SetRight(QAction* entry);
@@ -40,9 +90,6 @@ class TSoftKeyBar : public QWidget {
   void PressLeft();
   void PressRight();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void Bind(QPushButton* button, QAction* entry);
   void Press(QPushButton* button, QAction* entry);
@@ -54,8 +101,9 @@ class TSoftKeyBar : public QWidget {
 };
 
 // A top-level window of the program. Its controls go into ClientLayout(); the soft keys
-// sit under them. The header strip with the caption and the Done button "ok" is shown
-// while the window is displayed modally.
+// sit under them. The header strip with the Done button "ok" is shown while the window is
+// displayed modally; it carries the caption too, unless a window manager's title bar
+// already shows it. A window opened over one in night mode takes the night look.
 class TForm : public QDialog {
   Q_OBJECT
 
@@ -67,10 +115,14 @@ class TForm : public QDialog {
   TSoftKeyBar* SoftKeys() const { return soft_keys_; }
   QToolButton* DoneButton() const { return done_; }
   QWidget* DoneStrip() const { return strip_; }
+  QLabel* DoneStripCaption() const { return strip_caption_; }
   void SetDoneStripShown(bool shown);
+  TWindowKeys* Keys() const { return keys_; }
 
-  // Gives the window the default size and puts it in the middle of its screen.
+  // Gives the window the default size for its screen and puts it in the middle of it.
   void CenterOnScreen();
+  // The night look (ApplyNightLook) with the header strip in dark greys too.
+  void SetNightLook(bool night);
 
  protected:
   // Escape is a close request, as on any desktop; Enter has no meaning of its own (the
@@ -78,6 +130,7 @@ class TForm : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  TWindowKeys* keys_;
   QWidget* strip_;
   QLabel* strip_caption_;
   QToolButton* done_;

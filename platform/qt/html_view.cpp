@@ -2,12 +2,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextObjectInterface>
 #include <QTimer>
 #include <algorithm>
@@ -166,10 +168,39 @@ void THtmlView::Display(const QString& source) {
   // sheet carries it, and must be reset for a page that names none.
   const QString attribute = BodyTextAttribute(page);
   body_text_ = attribute.isEmpty() ? QColor() : QColor::fromString(attribute);
-  document()->setDefaultStyleSheet(
-      body_text_.isValid() ? QStringLiteral("body{color:%1}").arg(body_text_.name()) : QString());
+  // List bullets are drawn in the palette's text colour, rules in their own: both follow the
+  // page's text (black bullets on a night page's black would not be seen).
+  QPalette own;
+  if (body_text_.isValid()) own.setColor(QPalette::Text, body_text_);
+  setPalette(own);
+  const QColor ink = body_text_.isValid() ? body_text_ : palette().color(QPalette::Text);
+  QString sheet = QStringLiteral("hr{background-color:%1}").arg(ink.name());
+  if (body_text_.isValid()) sheet += QStringLiteral("body{color:%1}").arg(body_text_.name());
+  document()->setDefaultStyleSheet(sheet);
   document()->documentLayout()->registerHandler(QTextFormat::ImageObject, no_images_);
   setHtml(page);
+  FitColumn();
+}
+
+qreal THtmlView::ColumnWidth() const {
+  return kColumnCharacters * QFontMetricsF(font()).averageCharWidth();
+}
+
+void THtmlView::FitColumn() {
+  QTextFrame* root = document()->rootFrame();
+  QTextFrameFormat format = root->frameFormat();
+  const qreal edge = document()->documentMargin();
+  const qreal spare = viewport()->width() - 2 * edge - ColumnWidth();
+  const qreal side = spare > 0 ? edge + spare / 2 : edge;
+  if (format.leftMargin() == side && format.rightMargin() == side) return;
+  format.setLeftMargin(side);
+  format.setRightMargin(side);
+  root->setFrameFormat(format);
+}
+
+void THtmlView::resizeEvent(QResizeEvent* event) {
+  QTextBrowser::resizeEvent(event);
+  FitColumn();
 }
 
 void THtmlView::ApplyZoom(int32_t step) {
@@ -177,6 +208,7 @@ void THtmlView::ApplyZoom(int32_t step) {
   QFont view_font = font();
   view_font.setPixelSize(kZoomPixelSizes[zoom_step_]);
   setFont(view_font);
+  FitColumn();
 }
 
 QVariant THtmlView::loadResource(int /*type*/, const QUrl& /*name*/) {
@@ -188,7 +220,11 @@ void THtmlView::contextMenuEvent(QContextMenuEvent* event) {
     event->ignore();
     return;
   }
-  QTextBrowser::contextMenuEvent(event);
+  QMenu* menu = createStandardContextMenu(event->pos());
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // A popup takes no palette from its window: at night it would stay glaring white.
+  menu->setPalette(window()->palette());
+  menu->popup(event->globalPos());
 }
 
 QString THtmlView::DecodeAnswer(const QByteArray& body, const QByteArray& content_type) {

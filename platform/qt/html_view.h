@@ -25,6 +25,9 @@ inline constexpr int kNavigateTimeoutMs = 15000;
 inline constexpr qint64 kNavigateMaxBytes = 1024 * 1024;
 inline constexpr qint64 kNavigateReadBufferBytes = 64 * 1024;
 inline constexpr int kNavigateMaxRedirects = 5;
+// The widest column of text, in average characters of the current size: longer lines are
+// hard to follow, so a wider page area keeps the text in a centred column of this width.
+inline constexpr int kColumnCharacters = 70;
 
 class THtmlView : public QTextBrowser, public IHtmlViewer {
   Q_OBJECT
@@ -53,6 +56,8 @@ class THtmlView : public QTextBrowser, public IHtmlViewer {
   int ZoomStep() const { return zoom_step_; }
   // The text colour taken from the body tag of the page shown, invalid when it has none.
   QColor BodyTextColor() const { return body_text_; }
+  // The width the text may take at the current size: kColumnCharacters average characters.
+  qreal ColumnWidth() const;
   // True while a DTM_NAVIGATE fetch is under way.
   bool Navigating() const { return !reply_.isNull(); }
   // The time a fetch may take, counted from its start; also applies to a fetch under way.
@@ -78,10 +83,13 @@ class THtmlView : public QTextBrowser, public IHtmlViewer {
   // Pages never pull anything in: no images, style sheets or other files, local or remote.
   QVariant loadResource(int type, const QUrl& name) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void Display(const QString& page);
   void ApplyZoom(int32_t step);
+  // Narrows the text to a centred column when the page area is wider than the column.
+  void FitColumn();
   void StartNavigation(const QString& address);
   void CancelNavigation();
   void CheckAnswerHeader();

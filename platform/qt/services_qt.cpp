@@ -53,6 +53,8 @@ void TQtMessageBox::Show(std::u16string_view text, int32_t icon, std::u16string_
   if (owner && !owner->isVisible()) owner = nullptr;
   QMessageBox box(kind, QStringLiteral("pestrel"), ToQString(text), QMessageBox::Ok, owner);
   box.setObjectName(QStringLiteral("PestrelMessageBox"));
+  // A box over a window in night mode is as dark as that window.
+  if (owner && HasNightLook(owner->window())) ApplyNightLook(box, true);
   if (!detail.empty()) box.setInformativeText(ToQString(detail));
   box.exec();
 }

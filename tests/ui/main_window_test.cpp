@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -259,6 +260,26 @@ TEST_F(MainWindow, ExitEntryClosesTheWindow) {
   main_->Menu()->actions().last()->trigger();
   EXPECT_TRUE(QTest::qWaitFor([this] { return !main_->isVisible(); }));
   EXPECT_EQ(finished.count(), 1);
+}
+
+// Ctrl+Q is "В&ыход", from the list, whether or not the window is the active one.
+TEST_F(MainWindow, CtrlQIsTheExitEntry) {
+  folder_.Add({"23_a", "Первая", "", {"a1"}});
+  for (const bool active : {true, false}) {
+    Start();
+    QSignalSpy finished(main_.get(), &QDialog::finished);
+    QSignalSpy chosen(main_->Menu()->actions().last(), &QAction::triggered);
+    if (active) {
+      QTest::keyClick(main_->BaseList(), Qt::Key_Q, Qt::ControlModifier);
+    } else {
+      QApplication::setActiveWindow(nullptr);
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+      QCoreApplication::sendEvent(main_->BaseList(), &press);
+    }
+    EXPECT_EQ(chosen.count(), 1) << "active " << active;
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !main_->isVisible(); }));
+    EXPECT_EQ(finished.count(), 1);
+  }
 }
 
 TEST_F(MainWindow, EscapeDoesNotEndTheProgram) {

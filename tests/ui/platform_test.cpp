@@ -825,13 +825,6 @@ TEST(Cursor, WaitThenArrow) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST(Logos, PicturesOf40By55InTheResources) {
-  for (const char* name : {":/FORM1_IMAGELIST1", ":/FORM2_IMAGELIST1"}) {
-    const QImage logo(QString::fromLatin1(name));
-    ASSERT_FALSE(logo.isNull()) << name;
-    EXPECT_EQ(logo.size(), QSize(40, 55)) << name;
-  }
-}
 
 }  // namespace
 }  // namespace pestrel

@@ -1,5 +1,7 @@
 // Takes the README's pictures of the real windows: run under Xvfb (scripts/screenshots.sh)
 // with the built reader, whose appended bases it lists. Not a test; nothing here is checked.
+// With a third argument only the main window is taken, into main-window-SUFFIX.png: the
+// script runs it once more on a scaled screen.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include <string>
 
 #include "platform/memory.h"
 #include "platform/qt/form.h"
@@ -54,8 +57,8 @@ void WhenModal(const char* name, std::function<void(QWidget*)> action) {
 int main(int argc, char** argv) {
   using namespace pestrel;
   QApplication app(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: pestrel_screenshots PESTREL_PROGRAM OUTPUT_FOLDER\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: pestrel_screenshots PESTREL_PROGRAM OUTPUT_FOLDER [SUFFIX]\n");
     return 2;
   }
   output = QDir(QString::fromLocal8Bit(argv[2]));
@@ -70,16 +73,23 @@ int main(int argc, char** argv) {
   main_form.show();
   if (!QTest::qWaitForWindowExposed(&main_form)) return 1;
   main_form.BaseList()->setCurrentRow(1);
+  if (argc == 4) {
+    Shoot(main_form, ("main-window-" + std::string(argv[3]) + ".png").c_str());
+    return 0;
+  }
   Shoot(main_form, "main-window.png");
 
   WhenModal("ViewerForm", [](QWidget* window) {
     auto& viewer = *static_cast<TViewerForm*>(window);
     viewer.SoftKeys()->PressRight();
     Shoot(viewer, "viewer-day.png");
+    viewer.SoftKeys()->PressLeft();
+    Shoot(viewer, "viewer-menu.png");
+    viewer.Menu()->close();
     viewer.Entry(kTagNightMode)->trigger();
     Shoot(viewer, "viewer-night.png");
     viewer.SoftKeys()->PressLeft();
-    Shoot(viewer, "viewer-menu.png");
+    Shoot(viewer, "viewer-menu-night.png");
     viewer.Menu()->close();
     viewer.DoneButton()->click();
   });

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
@@ -14,6 +15,7 @@
 
 #include "bases/cp1251.h"
 #include "bases/record.h"
+#include "ui/search_form.h"
 
 namespace pestrel::ui_test {
 
@@ -111,7 +113,22 @@ void AcceptNextMessageBox(std::shared_ptr<TSeenBox> seen) {
     seen->Title = box->windowTitle();
     seen->Icon = box->icon();
     seen->Buttons = static_cast<int>(box->standardButtons());
+    seen->Window = box->palette().color(QPalette::Window);
     box->button(QMessageBox::Ok)->click();
+  });
+}
+
+std::vector<std::string> NumberedItems(int count) {
+  std::vector<std::string> items;
+  for (int i = 0; i < count; ++i) items.push_back("Запись номер " + std::to_string(i));
+  return items;
+}
+
+void AnswerSearch(const QString& word) {
+  OnModal(QStringLiteral("SearchForm"), [word](QWidget* window) {
+    auto& form = *static_cast<TSearchForm*>(window);
+    form.Edit()->setText(word);
+    form.SoftKeys()->PressLeft();
   });
 }
 

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,14 @@
 
 class QWidget;
 class QMessageBox;
+
+// Sizes and rectangles print as numbers in failures.
+inline void PrintTo(const QSize& size, std::ostream* out) {
+  *out << size.width() << "x" << size.height();
+}
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+  *out << "(" << rect.x() << ", " << rect.y() << ") " << rect.width() << "x" << rect.height();
+}
 
 namespace pestrel::ui_test {
 
@@ -75,9 +87,15 @@ struct TSeenBox {
   QString Title;
   int Icon = -1;
   int Buttons = 0;
+  QColor Window;  // the box's background
   bool Seen = false;
 };
 void AcceptNextMessageBox(std::shared_ptr<TSeenBox> seen);
+
+// Items "Запись номер 0", "Запись номер 1", ...
+std::vector<std::string> NumberedItems(int count);
+// Types `word` into the next search dialog and confirms it with "Найти".
+void AnswerSearch(const QString& word);
 
 // Names parameterised cases after the `Name` field of their row.
 struct TByName {

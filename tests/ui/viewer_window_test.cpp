@@ -30,15 +30,11 @@
 namespace pestrel {
 namespace {
 
+using ui_test::AnswerSearch;
+using ui_test::NumberedItems;
 using ui_test::OnModal;
 using ui_test::PageText;
 using ui_test::TFixtureBase;
-
-std::vector<std::string> NumberedItems(int count) {
-  std::vector<std::string> items;
-  for (int i = 0; i < count; ++i) items.push_back("Запись номер " + std::to_string(i));
-  return items;
-}
 
 QString ItemText(int index) {
   return QStringLiteral("Запись номер %1").arg(index);
@@ -444,13 +440,20 @@ INSTANTIATE_TEST_SUITE_P(
         TPromptRow{"close_request", [](TSearchForm& f) { f.close(); }, -1, false},
         TPromptRow{"escape", [](TSearchForm& f) { QTest::keyClick(f.Edit(), Qt::Key_Escape); }, -1,
                    false},
-        TPromptRow{"enter_then_cancel",
+        TPromptRow{"enter", [](TSearchForm& f) { QTest::keyClick(f.Edit(), Qt::Key_Return); }, 1,
+                   true},
+        TPromptRow{
+            "keypad_enter",
+            [](TSearchForm& f) { QTest::keyClick(f.Edit(), Qt::Key_Enter, Qt::KeypadModifier); }, 1,
+            true},
+        // Without a window manager the dialog may have its keys without being active.
+        TPromptRow{"enter_while_not_active",
                    [](TSearchForm& f) {
-                     QTest::keyClick(f.Edit(), Qt::Key_Return);
-                     EXPECT_TRUE(f.isVisible()) << "Enter has no meaning of its own";
-                     f.SoftKeys()->PressRight();
+                     QApplication::setActiveWindow(nullptr);
+                     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                     QCoreApplication::sendEvent(f.Edit(), &enter);
                    },
-                   2, false}),
+                   1, true}),
     ui_test::TByName());
 
 TEST_F(ViewerWindow, SearchShowsMatchesInStoredOrderThenSaysNothingFound) {
@@ -460,14 +463,7 @@ TEST_F(ViewerWindow, SearchShowsMatchesInStoredOrderThenSaysNothingFound) {
         {"Ёлка в казарме", "Строевая песня", "Ещё одна ёлка", "Наряд вне очереди"}});
   Read([this](TViewerForm& viewer) {
     const int position = viewer.Logic()->Reading().Position;
-    auto search_for = [](const QString& word) {
-      OnModal(QStringLiteral("SearchForm"), [word](QWidget* window) {
-        auto& form = *static_cast<TSearchForm*>(window);
-        form.Edit()->setText(word);
-        form.SoftKeys()->PressLeft();
-      });
-    };
-    search_for(QStringLiteral("ЁЛКА"));
+    AnswerSearch(QStringLiteral("ЁЛКА"));
     viewer.Entry(kTagFind)->trigger();
     EXPECT_EQ(PageText(viewer.Html()), QStringLiteral("Ёлка в казарме"));
     viewer.Entry(kTagFindNext)->trigger();
@@ -487,7 +483,7 @@ TEST_F(ViewerWindow, SearchShowsMatchesInStoredOrderThenSaysNothingFound) {
             [](QWidget* window) { static_cast<TSearchForm*>(window)->SoftKeys()->PressRight(); });
     viewer.Entry(kTagFind)->trigger();
     EXPECT_EQ(PageText(viewer.Html()), QStringLiteral("Ещё одна ёлка"));
-    search_for(QStringLiteral("вне*ред"));
+    AnswerSearch(QStringLiteral("вне*ред"));
     viewer.Entry(kTagFind)->trigger();
     EXPECT_EQ(PageText(viewer.Html()), QStringLiteral("Наряд вне очереди"));
     EXPECT_EQ(viewer.Logic()->Reading().Position, position) << "search never moves the reading";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -189,6 +190,32 @@ INSTANTIATE_TEST_SUITE_P(ViewerRows, SelectAntiMatTest,
                                            TTagRow{"TagBelowGroupIgnored", 320, 1},
                                            TTagRow{"TagAboveGroupIgnored", 324, 1}),
                          test_util::TRowName());
+
+struct TNeighbourRow {
+  const char* Name;
+  int32_t FontSize;
+  int32_t Steps;
+  uint32_t Tag;  // 0: no entry
+};
+
+class NeighbourFontSizeTest : public ::testing::TestWithParam<TNeighbourRow> {};
+
+TEST_P(NeighbourFontSizeTest, IsTheEntryThatManyStepsAway) {
+  EXPECT_EQ(NeighbourFontSizeTag(GetParam().FontSize, GetParam().Steps), GetParam().Tag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ViewerRows, NeighbourFontSizeTest,
+    ::testing::Values(TNeighbourRow{"LargerFromMedium", 2, 1, 308},
+                      TNeighbourRow{"SmallerFromMedium", 2, -1, 306},
+                      TNeighbourRow{"NothingAboveTheLargest", 4, 1, 0},
+                      TNeighbourRow{"NothingBelowTheSmallest", 0, -1, 0},
+                      // A stored size outside the entries is shown as the nearest one.
+                      TNeighbourRow{"StoredNineIsShownLargest", 9, 1, 0},
+                      TNeighbourRow{"SmallerThanStoredNine", 9, -1, 308},
+                      TNeighbourRow{"LargerThanStoredNegative", -3, 1, 306},
+                      TNeighbourRow{"ExtremeStoredValue", INT32_MIN, -1, 0}),
+    test_util::TRowName());
 
 }  // namespace
 }  // namespace pestrel

@@ -9,6 +9,7 @@
 #include "platform/memory.h"
 #include "render/info_page.h"
 #include "tests/viewer/test_util.h"
+#include "viewer/settings.h"
 
 namespace pestrel {
 namespace {
@@ -222,6 +223,108 @@ INSTANTIATE_TEST_SUITE_P(
                       TRendererRow{"HeaderMakesFirstLineAHeading", "header", u"Заголовок|текст",
                                    u"<h3 align=center>Заголовок</h3>текст"}),
     test_util::TRowName());
+
+// --- Where the reader is --------------------------------------------------------------------
+
+struct TPlaceRow {
+  const char* Name;
+  size_t Count;
+  std::vector<int32_t> Order;
+  std::string Steps;                  // 'N' for "Далее", 'P' for "На&зад"
+  std::vector<std::u16string> Texts;  // after the first page, then after each step
+};
+
+class PositionTextTest : public ViewerTest, public ::testing::WithParamInterface<TPlaceRow> {};
+
+TEST_P(PositionTextTest, NamesTheBaseAndThePlaceInTheReadingOrder) {
+  const TPlaceRow& row = GetParam();
+  const std::vector<std::u16string> items(kFiveItems.begin(),
+                                          kFiveItems.begin() + static_cast<long>(row.Count));
+  TViewerLogic viewer = OpenPlain(items, row.Order);
+  viewer.Show();
+  ASSERT_EQ(row.Texts.size(), row.Steps.size() + 1);
+  EXPECT_EQ(viewer.PositionText(), row.Texts[0]) << "first page";
+  for (size_t k = 0; k < row.Steps.size(); ++k) {
+    if (row.Steps[k] == 'N') {
+      viewer.NextItem();
+    } else {
+      viewer.PreviousItem();
+    }
+    EXPECT_EQ(viewer.PositionText(), row.Texts[k + 1]) << "step " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ViewerRows, PositionTextTest,
+    ::testing::Values(
+        // Position starts at 1, so the first step shows the third place; going round the
+        // last place is said once.
+        TPlaceRow{"FiveForwardRoundTheEnd",
+                  5,
+                  {3, 0, 4, 1, 2},
+                  "NNNNN",
+                  {u"Тосты · 5", u"Тосты · 3 / 5", u"Тосты · 4 / 5", u"Тосты · 5 / 5",
+                   u"Тосты · 1 / 5 · с начала", u"Тосты · 2 / 5"}},
+        TPlaceRow{"FiveBackRoundTheStart",
+                  5,
+                  {3, 0, 4, 1, 2},
+                  "PPPN",
+                  {u"Тосты · 5", u"Тосты · 1 / 5", u"Тосты · 5 / 5 · с конца", u"Тосты · 4 / 5",
+                   u"Тосты · 5 / 5"}},
+        // Leaving the start value goes round nothing the reader has seen.
+        TPlaceRow{"TwoItemsFirstStepIsNoRound",
+                  2,
+                  {1, 0},
+                  "NNN",
+                  {u"Тосты · 2", u"Тосты · 1 / 2", u"Тосты · 2 / 2", u"Тосты · 1 / 2 · с начала"}},
+        TPlaceRow{"OneItemIsShownAtItsPlace", 1, {0}, "", {u"Тосты · 1 / 1"}},
+        TPlaceRow{
+            "EmptyBaseCountsNothing", 0, {}, "NP", {u"Тосты · 0", u"Тосты · 0", u"Тосты · 0"}}),
+    test_util::TRowName());
+
+TEST_F(ViewerTest, PositionTextOfASearchHitIsItsPlaceInTheReadingOrder) {
+  TViewerLogic viewer = OpenPlain(kFiveItems, {3, 0, 4, 1, 2});
+  viewer.Show();
+  for (int step = 0; step < 4; ++step) viewer.NextItem();
+  ASSERT_EQ(viewer.PositionText(), u"Тосты · 1 / 5 · с начала");
+  prompt_.Answer(1, u"четыре");  // item 4 stands third in the order
+  viewer.FindItem();
+  ASSERT_EQ(Shown(), u"Четыре");
+  EXPECT_EQ(viewer.PositionText(), u"Тосты · 3 / 5");
+  // Nothing found leaves the strip as it was.
+  viewer.FindNextItem();
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(viewer.PositionText(), u"Тосты · 3 / 5");
+  // Stepping goes on from the stepped position, not from the hit.
+  viewer.NextItem();
+  EXPECT_EQ(Shown(), u"Ноль");
+  EXPECT_EQ(viewer.PositionText(), u"Тосты · 2 / 5");
+  // Night mode and sizes do not move the reader.
+  viewer.ToggleNightMode(true);
+  viewer.SelectFontSize(kTagFontSizeFirst + 4);
+  EXPECT_EQ(viewer.PositionText(), u"Тосты · 2 / 5");
+}
+
+TEST_F(ViewerTest, PositionTextGroupsLargeNumbersLikeTheInformationPage) {
+  std::vector<std::u16string> items(12345, u"Запись");
+  std::vector<int32_t> order(items.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+  TViewerLogic viewer = OpenPlain(items, order);
+  viewer.Show();
+  EXPECT_EQ(viewer.PositionText(), u"Тосты · 12 345");
+  viewer.NextItem();
+  viewer.Reading().Position = 1000;
+  viewer.NextItem();
+  EXPECT_EQ(viewer.PositionText(), u"Тосты · 1 002 / 12 345");
+}
+
+TEST_F(ViewerTest, PositionTextWithoutABaseNameIsTheNumbersAlone) {
+  TViewerLogic viewer = Open(7, kFiveItems, {0, 1, 2, 3, 4});
+  viewer.Show();
+  EXPECT_EQ(viewer.PositionText(), u"5");
+  viewer.PreviousItem();
+  EXPECT_EQ(viewer.PositionText(), u"1 / 5");
+}
 
 // --- Search ---------------------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
-// Draws the program's pictures at build time: the two 40x55 logos of the windows' headers
-// and the desktop icon, as PNG at each size of the icon theme and as SVG from the same
-// shapes. Shapes only, so no font or display is needed.
+// Draws the program's pictures at build time: the two 40x55 logos of the windows' headers,
+// each also at twice the size for dense screens, as raw pixels (raw_picture.h), and the
+// desktop icon, as PNG at each size of
+// the icon theme and as SVG from the same shapes. Shapes only, so no font or display is
+// needed.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,8 @@
 #include <QtMath>
 #include <cstdio>
 #include <vector>
+
+#include "platform/qt/art/raw_picture.h"
 
 namespace {
 
@@ -139,11 +143,13 @@ void Paint(QPainter& painter, const TDrawing& drawing) {
   }
 }
 
-QImage Logo(bool dark) {
-  QImage image(40, 55, QImage::Format_RGB32);
+// `scale` device pixels for each pixel of the 40 x 55 logo: 2 for screens of twice the density.
+QImage Logo(bool dark, int scale) {
+  QImage image(40 * scale, 55 * scale, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
-  if (dark) painter.fillRect(image.rect(), Sky(55));
+  painter.scale(scale, scale);
+  if (dark) painter.fillRect(QRectF(0, 0, 40, 55), Sky(55));
   Paint(painter, Motif(dark));
   return image;
 }
@@ -281,9 +287,15 @@ int main(int argc, char** argv) {
   }
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   if (!folder.mkpath(QStringLiteral("."))) return 1;
-  bool ok = Save(Logo(true), folder.filePath(QStringLiteral("form1_logo.png"))) &&
-            Save(Logo(false), folder.filePath(QStringLiteral("form2_logo.png"))) &&
-            Save(Icon(128), folder.filePath(QStringLiteral("pestrel.png")));
+  bool ok = true;
+  for (const int scale : {1, 2}) {
+    const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
+    for (const bool dark : {true, false}) {
+      const QString name = dark ? QStringLiteral("form1_logo") : QStringLiteral("form2_logo");
+      ok = ok && Write(folder.filePath(name + suffix + QStringLiteral(".rgba")),
+                       pestrel::EncodeRawPicture(Logo(dark, scale)));
+    }
+  }
   // The icon theme's tree, as it is installed: each size drawn at that size.
   const QString theme = folder.filePath(QStringLiteral("icons/hicolor"));
   for (const int size : kIconSizes) {
