@@ -91,6 +91,9 @@ void TPartyForm::showEvent(QShowEvent* event) {
   // Shown modally, a form gets its strip with "ok"; the show leaves by Escape alone.
   DoneStrip()->hide();
   const QScreen* where = screen();
+  // Without a window manager the full screen state moves nothing: the show takes the screen
+  // itself.
+  if (where) setGeometry(where->geometry());
   const int width = where ? where->geometry().width() : this->width();
   html_->SetPixelSize(PartyPixelSize(html_->font(), width));
 }
