@@ -92,8 +92,11 @@ void TPartyForm::showEvent(QShowEvent* event) {
   DoneStrip()->hide();
   const QScreen* where = screen();
   // Without a window manager the full screen state moves nothing: the show takes the screen
-  // itself.
-  if (where) setGeometry(where->geometry());
+  // itself, and keeps the state (a new geometry clears it).
+  if (where && geometry() != where->geometry()) {
+    setGeometry(where->geometry());
+    setWindowState(windowState() | Qt::WindowFullScreen);
+  }
   const int width = where ? where->geometry().width() : this->width();
   html_->SetPixelSize(PartyPixelSize(html_->font(), width));
 }

@@ -84,15 +84,7 @@ class ReaderFeatures : public ::testing::Test {
   // Opens the row named `line` and runs `steps` in its viewer, then leaves it by "ok".
   void Read(const QString& line, const std::function<void(TViewerForm&)>& steps) {
     SelectRow(line);
-    bool ran = false;
-    OnModal(QStringLiteral("ViewerForm"), [&](QWidget* window) {
-      ran = true;
-      auto& viewer = *static_cast<TViewerForm*>(window);
-      steps(viewer);
-      if (viewer.isVisible()) viewer.DoneButton()->click();
-    });
-    main_->OpenBase();
-    EXPECT_TRUE(ran);
+    ui_test::ReadInViewer(*main_, steps);
   }
 
   QString Strip(TViewerForm& viewer) { return viewer.PositionStrip()->text(); }

@@ -50,18 +50,9 @@ class TReader {
     EXPECT_TRUE(QTest::qWaitForWindowActive(main_.get()));
   }
 
-  // Opens the base and runs `steps` while the viewer is shown; a viewer the steps leave
-  // open is ended with the Done button.
+  // Opens the base and runs `steps` while the viewer is shown.
   void Read(const std::function<void(TViewerForm&)>& steps) {
-    bool ran = false;
-    OnModal(QStringLiteral("ViewerForm"), [&](QWidget* window) {
-      ran = true;
-      auto& viewer = *static_cast<TViewerForm*>(window);
-      steps(viewer);
-      if (viewer.isVisible()) viewer.DoneButton()->click();
-    });
-    main_->OpenBase();
-    EXPECT_TRUE(ran);
+    ui_test::ReadInViewer(*main_, steps);
   }
 
   ui_test::THarness& Harness() { return harness_; }
