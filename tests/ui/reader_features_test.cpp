@@ -208,15 +208,19 @@ TEST_F(ReaderFeatures, ListOfEveryMatchShowsTheChosenItemAndFindNextGoesOn) {
     entry->trigger();
     EXPECT_EQ(PageText(viewer.Html()).trimmed(), QStringLiteral("Запись номер 1"));
 
-    // Escape: the page, the position and the search stay.
-    const TSearchState search = harness_->State.Search;
+    // Escape: the page and the position stay; the word typed is the search's from the
+    // start, as after "Найти".
+    const QString strip = Strip(viewer);
     AnswerSearch(QStringLiteral("запись"));
     OnModal(QStringLiteral("MatchesForm"), [](QWidget* window) {
       QTest::keyClick(static_cast<TMatchesForm*>(window)->List(), Qt::Key_Escape);
     });
     entry->trigger();
     EXPECT_EQ(PageText(viewer.Html()).trimmed(), QStringLiteral("Запись номер 1"));
-    EXPECT_EQ(harness_->State.Search.SearchStart, 0);
+    EXPECT_EQ(Strip(viewer), strip);
+    EXPECT_EQ(viewer.Logic()->Reading().Position, 1);
+    QTest::keyClick(viewer.Html(), Qt::Key_F3);
+    EXPECT_EQ(PageText(viewer.Html()).trimmed(), QStringLiteral("Запись номер 0"));
 
     // Nothing found: the box, and no list.
     AnswerSearch(QStringLiteral("нет такого"));
@@ -225,8 +229,7 @@ TEST_F(ReaderFeatures, ListOfEveryMatchShowsTheChosenItemAndFindNextGoesOn) {
     entry->trigger();
     ASSERT_TRUE(box->Seen);
     EXPECT_EQ(box->Text, QStringLiteral("Ничего не найдено."));
-    EXPECT_EQ(PageText(viewer.Html()).trimmed(), QStringLiteral("Запись номер 1"));
-    static_cast<void>(search);
+    EXPECT_EQ(PageText(viewer.Html()).trimmed(), QStringLiteral("Запись номер 0"));
   });
 }
 
