@@ -79,6 +79,9 @@ struct TBasePlaces {
   std::vector<std::string> Files;
   std::string UserFolder;  // empty: none
   std::vector<std::string> SystemFolders;
+  // The reader's own files (favourites, reading positions), beside the user's base folder;
+  // empty: kept in memory only. Discovery does not read it.
+  std::string DataFolder;
 };
 
 // A file the user named that gives no base, and why.

@@ -7,6 +7,7 @@ namespace pestrel {
 
 namespace {
 
+constexpr std::string_view kReaderFolder = "pestrel";
 constexpr std::string_view kBasesUnder = "pestrel/bases";
 constexpr const char* kDefaultDataDirs = "/usr/local/share:/usr/share";
 
@@ -15,18 +16,33 @@ bool IsAbsolute(std::string_view path) {
   return !path.empty() && path.front() == '/';
 }
 
-std::string BasesUnder(std::string_view folder) {
+std::string Under(std::string_view folder, std::string_view name) {
   std::string path(folder);
   if (path.back() != '/') path += '/';
-  return path.append(kBasesUnder);
+  return path.append(name);
+}
+
+std::string BasesUnder(std::string_view folder) {
+  return Under(folder, kBasesUnder);
+}
+
+// $XDG_DATA_HOME, or its default under $HOME; empty when neither is absolute.
+std::string DataHome(const char* data_home, const char* home) {
+  if (data_home && IsAbsolute(data_home)) return data_home;
+  if (home && IsAbsolute(home)) return std::string(home) + "/.local/share";
+  return {};
 }
 
 }  // namespace
 
+std::string UserDataFolder(const char* data_home, const char* home) {
+  const std::string folder = DataHome(data_home, home);
+  return folder.empty() ? folder : Under(folder, kReaderFolder);
+}
+
 std::string UserBaseFolder(const char* data_home, const char* home) {
-  if (data_home && IsAbsolute(data_home)) return BasesUnder(data_home);
-  if (home && IsAbsolute(home)) return BasesUnder(std::string(home) + "/.local/share");
-  return {};
+  const std::string folder = DataHome(data_home, home);
+  return folder.empty() ? folder : BasesUnder(folder);
 }
 
 std::vector<std::string> SystemBaseFolders(const char* data_dirs) {
@@ -49,6 +65,7 @@ TBasePlaces OwnBasePlaces(std::string program_path, std::vector<std::string> fil
   places.Files = std::move(files);
   places.UserFolder = UserBaseFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   places.SystemFolders = SystemBaseFolders(std::getenv("XDG_DATA_DIRS"));
+  places.DataFolder = UserDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   return places;
 }
 

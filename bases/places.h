@@ -8,6 +8,11 @@
 
 namespace pestrel {
 
+// The reader's folder in the user's data: pestrel under $XDG_DATA_HOME, or under
+// $HOME/.local/share when that is unset, empty or relative. Empty when neither gives an
+// absolute path. Null arguments stand for unset variables.
+std::string UserDataFolder(const char* data_home, const char* home);
+
 // The folder of the user's own bases: pestrel/bases under $XDG_DATA_HOME, or under
 // $HOME/.local/share when that is unset, empty or relative. Empty when neither gives an
 // absolute path. Null arguments stand for unset variables.
@@ -18,7 +23,7 @@ std::string UserBaseFolder(const char* data_home, const char* home);
 std::vector<std::string> SystemBaseFolders(const char* data_dirs);
 
 // Every place of this process: the program file at `program_path`, the files the user
-// named, and the base folders its environment gives.
+// named, and the base folders and the data folder its environment gives.
 TBasePlaces OwnBasePlaces(std::string program_path, std::vector<std::string> files = {});
 
 }  // namespace pestrel

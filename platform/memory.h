@@ -31,6 +31,13 @@ class TMemorySettingsStore : public ISettingsStore {
   std::vector<std::string> write_order;  // names in the order they were written
 };
 
+// A clock that stands still until the test moves it.
+class TManualClock : public ITimeSource {
+ public:
+  int64_t NowMs() override { return now; }
+  int64_t now = 0;
+};
+
 class TMemoryClipboard : public IClipboard {
  public:
   bool Open() override;

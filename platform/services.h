@@ -59,5 +59,19 @@ class ISearchPrompt {
 std::string OwnExecutablePath();
 // Milliseconds of the monotonic clock, low 32 bits.
 uint32_t TickCount();
+// Milliseconds of the monotonic clock, whole.
+int64_t MonotonicMs();
+
+// A clock for what runs by time (the show's pages): the system's, or one a test moves.
+class ITimeSource {
+ public:
+  virtual ~ITimeSource() = default;
+  virtual int64_t NowMs() = 0;
+};
+
+class TMonotonicClock : public ITimeSource {
+ public:
+  int64_t NowMs() override { return MonotonicMs(); }
+};
 
 }  // namespace pestrel

@@ -21,6 +21,7 @@
 #include "ui/header.h"
 #include "ui/update_form.h"
 #include "ui/viewer_form.h"
+#include "viewer/settings.h"
 
 namespace pestrel {
 
@@ -170,7 +171,7 @@ void TMainForm::FillList(int select_row) {
 
 void TMainForm::ShowInfoLabel() {
   const int row = base_list_->currentRow();
-  if (row < 0 || base_list_->count() != library_.Count()) return;
+  if (row < 0 || base_list_->count() != library_.RowCount()) return;
   info_label_->setText(ToQString(library_.InfoLabelText(row)));
 }
 
@@ -181,9 +182,14 @@ void TMainForm::OpenBase() {
 }
 
 void TMainForm::OpenRow(int row) {
-  if (row < 0 || row >= library_.Count()) return;
+  if (row < 0 || row >= library_.RowCount()) return;
   TCommandScope command(*this);
   ShowWaitCursor();
+  // "Продолжать с места" decides how the base opens.
+  LoadSettings(context_.Store, context_.State.Settings);
+  const bool favourites = library_.IsFavouritesRow(row);
+  const int index = library_.IndexOfRow(row);
+  const int favourites_rows = library_.FavouritesRows();
   bool loaded = false;
   {
     TViewerForm viewer(context_, OwnerForNewWindow());
@@ -193,6 +199,13 @@ void TMainForm::OpenRow(int row) {
     viewer.SetReading(std::move(reading));
     ShowArrowCursor();
     RunModal(viewer);
+  }
+  // The first favourite brings "Избранное" into the list and the last one takes it away;
+  // the selection stays on what was read (the first row when that was the favourites).
+  if (library_.FavouritesRows() != favourites_rows) {
+    FillList(favourites ? 0 : library_.RowOfIndex(index));
+  } else {
+    ShowInfoLabel();
   }
   base_list_->setFocus();
   if (!loaded) {
@@ -223,7 +236,8 @@ void TMainForm::OpenWaitingFiles() {
 void TMainForm::AddDroppedFiles(const QStringList& files) {
   TCommandScope command(*this);
   const int row = library_.InstallFiles(LocalPaths(files));
-  FillList(row >= 0 ? row : std::max(0, std::min(base_list_->currentRow(), library_.Count() - 1)));
+  FillList(row >= 0 ? row
+                    : std::max(0, std::min(base_list_->currentRow(), library_.RowCount() - 1)));
   base_list_->setFocus();
 }
 

@@ -11,6 +11,8 @@
 
 #include "platform/qt/html_view.h"
 #include "platform/qt/services_qt.h"
+#include "ui/matches_form.h"
+#include "ui/party_form.h"
 #include "viewer/settings.h"
 
 namespace pestrel {
@@ -78,9 +80,15 @@ void TViewerForm::BuildMenu() {
   QAction* previous = AddEntry(menu_, QStringLiteral("На&зад"), kTagPrevious);
   connect(previous, &QAction::triggered, this, [this] {
     logic_->PreviousItem();
-    ShowPosition();
+    ShowPageState();
   });
   menu_->addSeparator()->setData(kTagPreviousSeparator);
+
+  favourite_ = AddEntry(menu_, QStringLiteral("В избранное"), kTagFavourite);
+  favourite_->setCheckable(true);
+  // The mark says what the item is afterwards, also when writing the file failed.
+  connect(favourite_, &QAction::triggered, this,
+          [this] { favourite_->setChecked(logic_->ToggleFavourite()); });
 
   QAction* night = AddEntry(menu_, QStringLiteral("&Ночной режим"), kTagNightMode);
   night->setCheckable(true);
@@ -131,15 +139,26 @@ void TViewerForm::BuildMenu() {
   QAction* find = AddEntry(menu_, QStringLiteral("Н&айти"), kTagFind);
   connect(find, &QAction::triggered, this, [this] {
     logic_->FindItem();
-    ShowPosition();
+    ShowPageState();
     FocusPage();
   });
   QAction* find_next = AddEntry(menu_, QStringLiteral("Найти &далее"), kTagFindNext);
   connect(find_next, &QAction::triggered, this, [this] {
     logic_->FindNextItem();
-    ShowPosition();
+    ShowPageState();
     FocusPage();
   });
+  QAction* find_all = AddEntry(menu_, QStringLiteral("Найти &все"), kTagFindAll);
+  connect(find_all, &QAction::triggered, this, [this] { FindAll(); });
+  QAction* yo = AddEntry(menu_, QStringLiteral("ё = е в поиске"), kTagYoAsYe);
+  yo->setCheckable(true);
+  connect(yo, &QAction::triggered, this, [this](bool mark) { logic_->SetYoAsYe(mark); });
+  menu_->addSeparator();
+  QAction* party = AddEntry(menu_, QStringLiteral("Показ"), kTagParty);
+  connect(party, &QAction::triggered, this, [this] { RunParty(); });
+  QAction* resume = AddEntry(menu_, QStringLiteral("Продолжать с места"), kTagResumeReading);
+  resume->setCheckable(true);
+  connect(resume, &QAction::triggered, this, [this](bool mark) { logic_->SetResumeReading(mark); });
   menu_->addSeparator();
   QAction* close_entry = AddEntry(menu_, QStringLiteral("За&крыть"), kTagClose);
   connect(close_entry, &QAction::triggered, this, [this] { done(1); });
@@ -148,7 +167,7 @@ void TViewerForm::BuildMenu() {
   next_->setData(kTagNext);
   connect(next_, &QAction::triggered, this, [this] {
     logic_->NextItem();
-    ShowPosition();
+    ShowPageState();
   });
 
   SoftKeys()->SetLeft(menu_->menuAction());
@@ -177,7 +196,7 @@ void TViewerForm::showEvent(QShowEvent* event) {
   logic_->Show();
   ApplyMarksAndVisibility();
   SetNightLook(context_.State.Settings.NightMode);
-  ShowPosition();
+  ShowPageState();
 }
 
 void TViewerForm::ApplyMarksAndVisibility() {
@@ -192,7 +211,16 @@ void TViewerForm::ApplyMarksAndVisibility() {
       case kTagFind:
       case kTagFindNext:
       case kTagPreviousSeparator:
+      case kTagFindAll:
+      case kTagParty:
         entry->setVisible(logic_->SteppingOffered());
+        break;
+      case kTagYoAsYe:
+        entry->setVisible(logic_->SteppingOffered());
+        entry->setChecked(settings.YoAsYe);
+        break;
+      case kTagResumeReading:
+        entry->setChecked(settings.ResumeReading);
         break;
       case kTagNightMode:
         entry->setChecked(settings.NightMode);
@@ -227,6 +255,9 @@ void TViewerForm::BindKeys() {
            /*repeat=*/true);
   keys.Add({QKeySequence(Qt::CTRL | Qt::Key_F)}, choose(kTagFind));
   keys.Add({QKeySequence(Qt::Key_F3)}, choose(kTagFindNext));
+  keys.Add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}, choose(kTagFindAll));
+  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_D)}, choose(kTagFavourite));
+  keys.Add({QKeySequence(Qt::Key_F5)}, choose(kTagParty));
   // Ctrl and "+" is Ctrl, Shift and "=" on most keyboards; Ctrl and "=" is taken as well.
   keys.Add(
       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
@@ -262,8 +293,31 @@ void TViewerForm::CopyKey() {
   logic_->CopyPageText();
 }
 
-void TViewerForm::ShowPosition() {
-  if (logic_) position_->setText(ToQString(logic_->PositionText()));
+void TViewerForm::ShowPageState() {
+  if (!logic_) return;
+  position_->setText(ToQString(logic_->PositionText()));
+  favourite_->setEnabled(logic_->FavouriteOffered());
+  favourite_->setChecked(logic_->IsFavourite());
+}
+
+void TViewerForm::FindAll() {
+  std::optional<std::vector<TListedMatch>> matches = logic_->FindAllItems();
+  if (matches && !matches->empty()) {
+    TMatchesForm list(OwnerForNewWindow(), std::move(*matches));
+    RunModal(list);
+    if (list.Chosen() >= 0) logic_->ShowListedMatch(list.Chosen());
+  }
+  ShowPageState();
+  FocusPage();
+}
+
+void TViewerForm::RunParty() {
+  {
+    TPartyForm party(OwnerForNewWindow(), *logic_, *clock_);
+    RunModal(party);
+  }
+  ShowPageState();
+  FocusPage();
 }
 
 void TViewerForm::FocusPage() {

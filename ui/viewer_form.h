@@ -29,6 +29,12 @@ inline constexpr uint32_t kTagFindNext = 313;
 inline constexpr uint32_t kTagClose = 314;
 inline constexpr uint32_t kTagPreviousSeparator = 315;
 inline constexpr uint32_t kTagCopy = 316;
+// The reader's own entries.
+inline constexpr uint32_t kTagFavourite = 330;
+inline constexpr uint32_t kTagFindAll = 331;
+inline constexpr uint32_t kTagYoAsYe = 332;
+inline constexpr uint32_t kTagParty = 333;
+inline constexpr uint32_t kTagResumeReading = 334;
 
 class TViewerForm : public TForm {
   Q_OBJECT
@@ -51,6 +57,8 @@ class TViewerForm : public TForm {
   QMenu* Menu() const { return menu_; }
   // The entry carrying `tag`, submenus and soft keys included; null when none does.
   QAction* Entry(uint32_t tag) const;
+  // The clock the show runs by; the system's unless a test gives its own.
+  void SetClock(ITimeSource& clock) { clock_ = &clock; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -67,8 +75,11 @@ class TViewerForm : public TForm {
   void PageDownOrNext();
   // Ctrl+C: the selection when there is one, else the whole page as plain text.
   void CopyKey();
-  void ShowPosition();
+  // After a command that may have changed the page: the strip and the favourite's mark.
+  void ShowPageState();
   void FocusPage();
+  void FindAll();
+  void RunParty();
 
   TUiContext& context_;
   TSearchPrompt prompt_;
@@ -78,7 +89,10 @@ class TViewerForm : public TForm {
   QAction* next_ = nullptr;
   QActionGroup* sizes_ = nullptr;
   QActionGroup* filters_ = nullptr;
+  QAction* favourite_ = nullptr;
   std::unique_ptr<TViewerLogic> logic_;
+  TMonotonicClock system_clock_;
+  ITimeSource* clock_ = &system_clock_;
   bool shown_once_ = false;
   bool settings_saved_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include "bases/cp1251.h"
 #include "bases/record.h"
+#include "viewer/state.h"
 #include "viewer/user_file.h"
 
 namespace pestrel {

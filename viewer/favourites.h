@@ -9,15 +9,19 @@
 #include <vector>
 
 #include "bases/catalogue.h"
-#include "viewer/state.h"
 
 namespace pestrel {
+
+struct TReadingState;
 
 inline constexpr std::string_view kFavouritesFileName = "favourites.tsv";
 
 // The id of the favourites' catalogue entry. A record's id is a header value, which ends at
 // the first CR, so no base can carry this one.
 inline constexpr std::string_view kFavouritesBaseId = "\rfavourites";
+// The reading state's BaseIndex while the favourites are read: they are no catalogue entry,
+// so that their list row moves no base's index.
+inline constexpr int32_t kFavouritesBaseIndex = -2;
 
 // The 64-bit FNV-1a hash of an item's stored (cp1251) text: the same on every machine and in
 // every build, as it is kept in the file.

@@ -8,6 +8,8 @@
 #include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/install.h"
+#include "viewer/favourites.h"
+#include "viewer/positions.h"
 #include "viewer/viewer.h"
 
 namespace pestrel {
@@ -80,6 +82,7 @@ void TLibraryLogic::ReportFileFailure(const std::string& path, TLoadError error)
 
 bool TLibraryLogic::FindBases(TBasePlaces places) {
   places_ = std::move(places);
+  state_.User.Load(places_.DataFolder);
   std::vector<TFileFailure> failures;
   bool found = false;
   try {
@@ -96,16 +99,23 @@ void TLibraryLogic::Seed(uint32_t ticks) {
   state_.Random.Seed(ticks);
 }
 
+int TLibraryLogic::FavouritesRows() const {
+  return state_.User.Favourites().Items().empty() ? 0 : 1;
+}
+
 std::vector<std::u16string> TLibraryLogic::Lines() const {
   std::vector<std::u16string> lines;
-  lines.reserve(state_.Catalogue.Bases.size());
+  lines.reserve(static_cast<size_t>(RowCount()));
+  if (FavouritesRows() > 0) lines.emplace_back(kFavouritesName);
   for (const TOneBase& base : state_.Catalogue.Bases) lines.push_back(DecodeCp1251(base.Name));
   return lines;
 }
 
 std::u16string TLibraryLogic::InfoLabelText(int row) const {
-  if (row < 0 || row >= Count()) return {};
-  const THeaderText& header = state_.Catalogue.Bases[static_cast<size_t>(row)].Header;
+  if (row < 0 || row >= RowCount()) return {};
+  const THeaderText header =
+      IsFavouritesRow(row) ? FavouritesCatalogueEntry(state_.User.Favourites().Items()).Header
+                           : state_.Catalogue.Bases[static_cast<size_t>(IndexOfRow(row))].Header;
   return AnsiText(HeaderValue(header, "descr")) + u"\nВ базе " +
          AnsiText(HeaderValue(header, "count")) + u" записей\nДата создания: " +
          AnsiText(HeaderValue(header, "date"));
@@ -113,14 +123,36 @@ std::u16string TLibraryLogic::InfoLabelText(int row) const {
 
 int TLibraryLogic::FirstGivenRow() const {
   const auto& bases = state_.Catalogue.Bases;
-  return !bases.empty() && bases.front().Origin == TBaseOrigin::kGiven ? 0 : -1;
+  return !bases.empty() && bases.front().Origin == TBaseOrigin::kGiven ? RowOfIndex(0) : -1;
+}
+
+bool TLibraryLogic::OpenFavourites(TReadingState& reading) {
+  reading = FavouritesReadingState(state_.User.Favourites().Items(), kFavouritesBaseIndex);
+  if (!state_.Settings.ResumeReading) return true;
+  const TSavedPosition* saved = state_.User.Positions().Find(kFavouritesBaseId);
+  // A favourite added or removed since makes the kept place another item: start over.
+  if (saved && saved->Count == reading.Count() && saved->Position >= 0 &&
+      saved->Position < reading.Count()) {
+    reading.Position = saved->Position;
+  }
+  return true;
 }
 
 bool TLibraryLogic::OpenForReading(int row, TReadingState& reading,
                                    const std::function<void()>& before_report) {
+  if (IsFavouritesRow(row)) return OpenFavourites(reading);
+  const int index = IndexOfRow(row);
   TLoadError error = TLoadError::kNone;
-  const bool loaded = LoadReadingState(state_.Catalogue, row, state_.Random, reading, &error);
-  reading.BaseIndex = row;
+  const bool known = index >= 0 && index < Count();
+  const TSavedPosition* saved =
+      known && state_.Settings.ResumeReading
+          ? state_.User.Positions().Find(state_.Catalogue.Bases[static_cast<size_t>(index)].Id)
+          : nullptr;
+  uint32_t seed = 0;
+  const bool loaded =
+      LoadResumedReadingState(state_.Catalogue, index, state_.Random, saved, reading, seed, &error);
+  reading.OrderSeed = seed;
+  reading.BaseIndex = index;
   if (!loaded) {
     if (before_report) before_report();
     Report(kLoadFailedText, std::u16string(LoadErrorText(error)), kIconError);
@@ -150,13 +182,13 @@ int TLibraryLogic::AddFiles(const std::vector<std::string>& paths) {
     if (to_open.empty()) to_open = path;
   }
   if (to_open.empty()) return -1;
-  return static_cast<int>(listed(to_open) - bases.begin());
+  return RowOfIndex(static_cast<int>(listed(to_open) - bases.begin()));
 }
 
 int TLibraryLogic::InstallFiles(const std::vector<std::string>& paths) {
   int row = -1;
   for (const std::string& path : paths) {
-    if (const int added = InstallFile(path); added >= 0) row = added;
+    if (const int added = InstallFile(path); added >= 0) row = RowOfIndex(added);
   }
   return row;
 }

@@ -18,32 +18,47 @@ namespace pestrel {
 inline constexpr char16_t kNoBaseText[] = u"Ошибка: не найдено ни одной базы!";
 // The one message for a base that cannot be opened (the reason goes under it).
 inline constexpr char16_t kLoadFailedText[] = u"Ошибка загрузки базы!";
+inline constexpr char16_t kFavouritesName[] = u"Избранное";
 
 class TLibraryLogic {
  public:
   TLibraryLogic(TProgramState& state, IMessageBox& messages);
 
-  // Discovery over `places` while the main window is built. Each named file that gives no
-  // base gets a message box naming it and why; with no base at all, "Ошибка: не найдено ни
-  // одной базы!" is shown and the result is false.
+  // Discovery over `places` while the main window is built, and the reader's own files of
+  // its data folder. Each named file that gives no base gets a message box naming it and
+  // why; with no base at all, "Ошибка: не найдено ни одной базы!" is shown and the result is
+  // false.
   bool FindBases(TBasePlaces places);
   // Seeds the random generator of the reading orders.
   void Seed(uint32_t ticks);
 
   const TCatalogue& Catalogue() const { return state_.Catalogue; }
   int Count() const { return static_cast<int>(state_.Catalogue.Bases.size()); }
-  // The line of the list for each base: its name.
+
+  // The list's rows: "Избранное" first while there is a favourite, then every base in the
+  // catalogue's order. Rows follow the favourites as they are now, so the list is filled
+  // anew when a closing viewer leaves them changed; catalogue indexes never move with them.
+  int FavouritesRows() const;
+  int RowCount() const { return FavouritesRows() + Count(); }
+  bool IsFavouritesRow(int row) const { return FavouritesRows() > 0 && row == 0; }
+  // The catalogue index of a base's row (-1 for the favourites' row), and back.
+  int IndexOfRow(int row) const { return row - FavouritesRows(); }
+  int RowOfIndex(int index) const { return index < 0 ? index : index + FavouritesRows(); }
+
+  // The line of the list for each row: a base's name.
   std::vector<std::u16string> Lines() const;
-  // The information label's text for the base on `row`: its "descr", its "count" and its
-  // "date", the values turned into text with the platform's code page. Empty for a row that
-  // is not a base.
+  // The information label's text for `row`: its base's "descr", "count" and "date", the
+  // values turned into text with the platform's code page. Empty for a row that is none.
   std::u16string InfoLabelText(int row) const;
   // The row of the first base of a file the user named, or -1.
   int FirstGivenRow() const;
 
-  // Opening base `row` for the viewer: its reading state, or false with the failure reported
+  // Opening `row` for the viewer: its reading state, or false with the failure reported
   // ("Ошибка загрузки базы!" and why) after `before_report` has run. The viewer is shown
-  // either way, for an empty base after a failure, and then the program ends.
+  // either way, for an empty base after a failure, and then the program ends. The order is
+  // made from a seed, so that "Продолжать с места" can keep it whenever it is turned on;
+  // with that option on (the settings must be loaded), a base and the favourites reopen
+  // where they were left.
   bool OpenForReading(int row, TReadingState& reading,
                       const std::function<void()>& before_report = {});
 
@@ -62,6 +77,7 @@ class TLibraryLogic {
   int InstallFiles(const std::vector<std::string>& paths);
 
  private:
+  bool OpenFavourites(TReadingState& reading);
   void Report(std::u16string text, std::u16string detail, int32_t icon);
   void ReportFileFailure(const std::string& path, TLoadError error);
   int InstallFile(const std::string& path);

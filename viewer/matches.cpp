@@ -189,7 +189,7 @@ std::optional<std::vector<TListedMatch>> FindAllItems(TProgramState& state,
 
 void ShowListedMatch(TViewerLogic& logic, TSearchState& search, int32_t index) {
   search.SearchStart = index + 1;
-  logic.ShowItem(index);
+  logic.ShowFound(index);
 }
 
 }  // namespace pestrel

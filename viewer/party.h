@@ -19,4 +19,38 @@ int64_t ReadingTimeMs(size_t characters);
 // as one).
 size_t ShownCharacters(const TPageState& page);
 
+class TViewerLogic;
+
+// A show of the open base: each page stays for its reading time, then the next item of the
+// reading order comes, as with "Далее". Time is whatever monotonic milliseconds the caller
+// reads, so a test can run a show on a clock of its own.
+class TPartyShow {
+ public:
+  // Starts with the item on the screen; on the information page, with the next item at once
+  // (that page tells the audience nothing).
+  TPartyShow(TViewerLogic& logic, int64_t now);
+
+  // Steps on once the page's time is up; true when it stepped.
+  bool Tick(int64_t now);
+  // The page stays while paused; the time it had left is kept for the resumption.
+  void TogglePause(int64_t now);
+  bool Paused() const { return paused_; }
+  // Steps as "Далее" and "Назад" do; the new page gets its whole time, paused or not.
+  void Next(int64_t now);
+  void Previous(int64_t now);
+
+  // The time of the page on the screen, and what is left of it.
+  int64_t DurationMs() const { return duration_; }
+  int64_t LeftMs(int64_t now) const;
+
+ private:
+  void Restart(int64_t now);
+
+  TViewerLogic& logic_;
+  int64_t duration_ = 0;
+  int64_t used_ = 0;   // the time shown before the running stretch
+  int64_t since_ = 0;  // when the running stretch began
+  bool paused_ = false;
+};
+
 }  // namespace pestrel

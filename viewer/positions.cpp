@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "bases/header.h"
+#include "viewer/state.h"
 #include "viewer/user_file.h"
 #include "viewer/viewer.h"
 

@@ -12,9 +12,11 @@
 #include "bases/body.h"
 #include "bases/catalogue.h"
 #include "bases/random.h"
-#include "viewer/state.h"
+#include "render/page.h"
 
 namespace pestrel {
+
+struct TReadingState;
 
 inline constexpr std::string_view kPositionsFileName = "positions.tsv";
 

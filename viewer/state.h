@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "bases/items.h"
 #include "bases/random.h"
 #include "render/page.h"
+#include "viewer/user_data.h"
 
 namespace pestrel {
 
@@ -34,6 +36,9 @@ struct TReadingState {
   // One entry per item when the items come from several bases (the favourites), each shown
   // as its own base shows it; empty when every item follows the open base's options.
   std::vector<TItemMode> ItemModes;
+  // The seed the order was made from, when it was made from one: the order can then be
+  // rebuilt, and the reader can pick up where it left off.
+  std::optional<uint32_t> OrderSeed;
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }
 };
 
@@ -44,6 +49,7 @@ struct TProgramState {
   TPageState Page;
   TSearchState Search;
   TRandom Random;
+  TUserData User;
 };
 
 }  // namespace pestrel

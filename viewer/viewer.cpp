@@ -11,6 +11,7 @@
 #include "render/html_text.h"
 #include "render/info_page.h"
 #include "render/render.h"
+#include "viewer/party.h"
 #include "viewer/search.h"
 #include "viewer/settings.h"
 
@@ -20,6 +21,13 @@ namespace {
 
 bool ValidBase(const TCatalogue& catalogue, int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < catalogue.Bases.size();
+}
+
+// Why a file could not be written: a path and the system's words, UTF-8 as far as they go.
+std::u16string ErrorText(const std::string& error) {
+  std::u16string text;
+  DecodeUtf8(ReplaceInvalidUtf8(error), text);
+  return text;
 }
 
 }  // namespace
@@ -51,11 +59,26 @@ bool LoadReadingState(const TCatalogue& catalogue, int index, TRandom& random,
 }
 
 TViewerLogic::TViewerLogic(TProgramState& state, TViewerServices services, TReadingState reading)
-    : state_(state), services_(services), reading_(std::move(reading)) {}
+    : state_(state), services_(services), reading_(std::move(reading)) {
+  if (ReadingFavourites()) {
+    favourites_ = state_.User.Favourites().Items();
+    favourites_entry_.Bases.push_back(FavouritesCatalogueEntry(favourites_));
+  }
+}
+
+const TCatalogue* TViewerLogic::BaseCatalogue(int32_t& index) const {
+  if (ReadingFavourites()) {
+    index = 0;
+    return &favourites_entry_;
+  }
+  index = reading_.BaseIndex;
+  return ValidBase(state_.Catalogue, index) ? &state_.Catalogue : nullptr;
+}
 
 std::string TViewerLogic::Options() const {
-  if (!ValidBase(state_.Catalogue, reading_.BaseIndex)) return {};
-  return HeaderValue(state_.Catalogue, reading_.BaseIndex, "options");
+  int32_t index = 0;
+  const TCatalogue* catalogue = BaseCatalogue(index);
+  return catalogue ? HeaderValue(*catalogue, index, "options") : std::string();
 }
 
 bool TViewerLogic::FilterOffered() const {
@@ -75,8 +98,9 @@ void TViewerLogic::Show() {
   shown_place_ = -1;
   wrapped_ = 0;
   std::u16string info;
-  if (ValidBase(state_.Catalogue, reading_.BaseIndex)) {
-    info = BuildInfoPage(state_.Catalogue, reading_.BaseIndex);
+  int32_t index = 0;
+  if (const TCatalogue* catalogue = BaseCatalogue(index)) {
+    info = BuildInfoPage(*catalogue, index);
   } else {
     // Without a catalogue entry the page is built as for a base with an empty header.
     TCatalogue blank;
@@ -162,16 +186,32 @@ void TViewerLogic::SearchItems() {
     return;
   }
   state_.Search.SearchStart = found + 1;
+  ShowFound(found);
+}
+
+void TViewerLogic::ShowFound(int32_t index) {
+  if (index < 0 || index >= reading_.Count()) return;
   // The strip shows where the found item stands in the reading order.
   shown_place_ = -1;
   for (size_t place = 0; place < reading_.Order.size(); ++place) {
-    if (reading_.Order[place] == found) {
+    if (reading_.Order[place] == index) {
       shown_place_ = static_cast<int32_t>(place);
       break;
     }
   }
   wrapped_ = 0;
-  ShowItem(found);
+  ShowItem(index);
+}
+
+std::optional<std::vector<TListedMatch>> TViewerLogic::FindAllItems() {
+  std::optional<std::vector<TListedMatch>> list =
+      pestrel::FindAllItems(state_, reading_, services_.Prompt);
+  if (list && list->empty()) services_.Messages.Show(u"Ничего не найдено.", kIconExclamation);
+  return list;
+}
+
+void TViewerLogic::ShowListedMatch(int32_t index) {
+  pestrel::ShowListedMatch(*this, state_.Search, index);
 }
 
 void TViewerLogic::ToggleNightMode(bool mark) {
@@ -190,10 +230,59 @@ void TViewerLogic::CopyPageText() {
   pestrel::CopyPageText(state_.Page, services_.Clipboard);
 }
 
+void TViewerLogic::SetYoAsYe(bool mark) {
+  state_.Settings.YoAsYe = mark;
+}
+
+void TViewerLogic::SetResumeReading(bool mark) {
+  state_.Settings.ResumeReading = mark;
+}
+
+bool TViewerLogic::FavouriteOffered() const {
+  return shown_item_ >= 0 && shown_item_ < reading_.Count() &&
+         !reading_.Items[static_cast<size_t>(shown_item_)].empty();
+}
+
+TFavourite TViewerLogic::ShownFavourite() const {
+  const auto shown = static_cast<size_t>(shown_item_);
+  if (ReadingFavourites() && shown < favourites_.size()) return favourites_[shown];
+  int32_t index = 0;
+  const TCatalogue* catalogue = BaseCatalogue(index);
+  const std::string id =
+      catalogue ? catalogue->Bases[static_cast<size_t>(index)].Id : std::string();
+  return MakeFavourite(id, reading_.Items[shown], Options(), TodayIsoDate());
+}
+
+bool TViewerLogic::IsFavourite() const {
+  if (!FavouriteOffered()) return false;
+  const TFavourite favourite = ShownFavourite();
+  return state_.User.Favourites().Contains(favourite.BaseId, favourite.Text);
+}
+
+bool TViewerLogic::ToggleFavourite() {
+  if (!FavouriteOffered()) return false;
+  const bool favourite = state_.User.Favourites().Toggle(ShownFavourite());
+  std::string error;
+  if (!state_.User.SaveFavourites(error)) {
+    services_.Messages.Show(u"Не удалось сохранить избранное.", kIconError, ErrorText(error));
+  }
+  return favourite;
+}
+
+int64_t TViewerLogic::PageReadingTimeMs() const {
+  return ReadingTimeMs(ShownCharacters(state_.Page));
+}
+
+void TViewerLogic::ShowPageOn(IHtmlViewer& html) {
+  // An empty text shows the kept page again in the frame of the current mode.
+  RenderText(state_.Settings, state_.Page, html, std::u16string_view());
+}
+
 std::u16string TViewerLogic::PositionText() const {
   std::u16string text;
-  if (ValidBase(state_.Catalogue, reading_.BaseIndex)) {
-    text = DecodeCp1251(state_.Catalogue.Bases[static_cast<size_t>(reading_.BaseIndex)].Name);
+  int32_t index = 0;
+  if (const TCatalogue* catalogue = BaseCatalogue(index)) {
+    text = DecodeCp1251(catalogue->Bases[static_cast<size_t>(index)].Name);
     if (!text.empty()) text += u" · ";
   }
   const int32_t count = reading_.Count();
@@ -211,6 +300,22 @@ std::u16string TViewerLogic::PositionText() const {
 
 void TViewerLogic::Close() {
   SaveSettings(services_.Store, state_.Settings);
+  if (state_.Settings.ResumeReading) RememberPosition();
+}
+
+void TViewerLogic::RememberPosition() {
+  int32_t index = 0;
+  const TCatalogue* catalogue = BaseCatalogue(index);
+  if (!catalogue || reading_.Count() == 0) return;
+  // The favourites keep the order they were added in: their order needs no seed.
+  if (!ReadingFavourites() && !reading_.OrderSeed) return;
+  const uint32_t seed = reading_.OrderSeed.value_or(0);
+  state_.User.Positions().Remember(catalogue->Bases[static_cast<size_t>(index)].Id,
+                                   PositionToSave(reading_, seed));
+  std::string error;
+  if (!state_.User.SavePositions(error)) {
+    services_.Messages.Show(u"Не удалось запомнить место в базе.", kIconError, ErrorText(error));
+  }
 }
 
 }  // namespace pestrel

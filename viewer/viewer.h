@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bases/body.h"
 #include "platform/html_viewer.h"
 #include "platform/services.h"
+#include "viewer/favourites.h"
+#include "viewer/matches.h"
 #include "viewer/state.h"
 
 namespace pestrel {
@@ -27,6 +31,8 @@ bool LoadReadingState(const TCatalogue& catalogue, int index, TRandom& random,
 
 class TViewerLogic {
  public:
+  // A reading state whose BaseIndex is kFavouritesBaseIndex reads the favourites as they
+  // are now; a change to them shows from the next opening on.
   TViewerLogic(TProgramState& state, TViewerServices services, TReadingState reading);
 
   TReadingState& Reading() { return reading_; }
@@ -43,11 +49,38 @@ class TViewerLogic {
   void FindItem();
   void FindNextItem();
   void SearchItems();
+  // Shows an item that a search found, and where it stands in the reading order; Position
+  // stays.
+  void ShowFound(int32_t index);
+  // "Найти все": the search dialog, then every matching item. Nothing when the dialog was
+  // cancelled; with no match "Ничего не найдено." is shown and the list is empty.
+  std::optional<std::vector<TListedMatch>> FindAllItems();
+  // The item of a listed match; "Найти далее" goes on after it.
+  void ShowListedMatch(int32_t index);
   void ToggleNightMode(bool mark);
   void SelectFontSize(uint32_t tag);
   void SelectAntiMat(uint32_t tag);
   void CopyPageText();
-  // Closing the viewer, by whatever way: the settings are written.
+  // The check entries of the reader's own options; `mark` is the entry's mark after the menu
+  // flipped it.
+  void SetYoAsYe(bool mark);
+  void SetResumeReading(bool mark);
+
+  // "В избранное" is offered while an item with text is shown (not on the information page).
+  bool FavouriteOffered() const;
+  // Whether the item shown is a favourite.
+  bool IsFavourite() const;
+  // Adds the item shown to the favourites or removes it, and writes them (a failure is
+  // reported). True when it is a favourite afterwards.
+  bool ToggleFavourite();
+  bool ReadingFavourites() const { return reading_.BaseIndex == kFavouritesBaseIndex; }
+
+  // The time the page on the screen takes to read, for the show.
+  int64_t PageReadingTimeMs() const;
+  // Shows the page on the screen once more, in another page area (the show's).
+  void ShowPageOn(IHtmlViewer& html);
+  // Closing the viewer, by whatever way: the settings are written, and with "Продолжать с
+  // места" on, where the reader is in the base.
   void Close();
 
   // Stepping and search are offered for more than one item.
@@ -62,8 +95,14 @@ class TViewerLogic {
   std::u16string PositionText() const;
 
  private:
+  // The open base's catalogue and index: the favourites' own entry while they are read;
+  // null when BaseIndex names no base.
+  const TCatalogue* BaseCatalogue(int32_t& index) const;
   // The open base's "options" header value; empty when BaseIndex names no base.
   std::string Options() const;
+  // The item shown as a favourite: as it was kept, while the favourites are read.
+  TFavourite ShownFavourite() const;
+  void RememberPosition();
   void ShowPosition();
 
   // Moves Position by one in the ring and shows that item.
@@ -72,6 +111,9 @@ class TViewerLogic {
   TProgramState& state_;
   TViewerServices services_;
   TReadingState reading_;
+  // While the favourites are read: those shown, each with its own base, and their entry.
+  std::vector<TFavourite> favourites_;
+  TCatalogue favourites_entry_;
   int32_t shown_item_ = -1;
   // The place in Order of the item shown; -1 while the information page is shown.
   int32_t shown_place_ = -1;

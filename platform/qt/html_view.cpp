@@ -205,8 +205,12 @@ void THtmlView::resizeEvent(QResizeEvent* event) {
 
 void THtmlView::ApplyZoom(int32_t step) {
   zoom_step_ = std::clamp<int32_t>(step, 0, 4);
+  SetPixelSize(kZoomPixelSizes[zoom_step_]);
+}
+
+void THtmlView::SetPixelSize(int pixels) {
   QFont view_font = font();
-  view_font.setPixelSize(kZoomPixelSizes[zoom_step_]);
+  view_font.setPixelSize(std::max(1, pixels));
   setFont(view_font);
   FitColumn();
 }

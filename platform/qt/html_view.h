@@ -54,6 +54,9 @@ class THtmlView : public QTextBrowser, public IHtmlViewer {
 
   // The step last applied (clamped to 0..4).
   int ZoomStep() const { return zoom_step_; }
+  // A text size of its own, outside the steps (the show on a large screen); the next
+  // DTM_ZOOMLEVEL replaces it.
+  void SetPixelSize(int pixels);
   // The text colour taken from the body tag of the page shown, invalid when it has none.
   QColor BodyTextColor() const { return body_text_; }
   // The width the text may take at the current size: kColumnCharacters average characters.

@@ -10,6 +10,7 @@
 #include "bases/record.h"
 #include "tests/ui/ui_fixtures.h"
 #include "ui/command_line.h"
+#include "viewer/favourites.h"
 
 namespace pestrel {
 namespace {
@@ -162,6 +163,12 @@ TEST(CommandLine, ListBasesPrintsTheCatalogueWithWhereEachComesFrom) {
   user.Add({"23_side", "Своя, как рядом", "", {"u"}});
   ASSERT_TRUE(QDir().mkpath(data.filePath("pestrel")));
   ASSERT_TRUE(QFile::link(user.Path(), data.filePath("pestrel/bases")));
+  // The favourites are no base file: they get no line, and move no base's number.
+  TFavourites favourites;
+  ASSERT_TRUE(favourites.Add(MakeFavourite("23_side", "s", "", "2026-02-23")));
+  std::string error;
+  ASSERT_TRUE(favourites.Save(data.filePath("pestrel/favourites.tsv").toStdString(), error))
+      << error;
   TScopedEnvironment env;
   env.Set("XDG_DATA_HOME", data.path().toLocal8Bit().constData());
   env.Set("XDG_DATA_DIRS", "relative/ignored");

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
@@ -21,6 +23,8 @@
 #include "platform/qt/services_qt.h"
 #include "ui/context.h"
 #include "ui/main_form.h"
+#include "ui/matches_form.h"
+#include "ui/search_form.h"
 #include "ui/viewer_form.h"
 
 namespace pestrel {
@@ -94,6 +98,39 @@ int main(int argc, char** argv) {
     viewer.DoneButton()->click();
   });
   main_form.OpenBase();
+
+  // The toasts: three starred, every toast with "за" listed and one shown, then the show.
+  main_form.BaseList()->setCurrentRow(2);
+  WhenModal("ViewerForm", [](QWidget* window) {
+    auto& viewer = *static_cast<TViewerForm*>(window);
+    viewer.Entry(kTagNightMode)->trigger();  // day again
+    for (int k = 0; k < 3; ++k) {
+      viewer.SoftKeys()->PressRight();
+      viewer.Entry(kTagFavourite)->trigger();
+    }
+    WhenModal("SearchForm", [](QWidget* search) {
+      auto& form = *static_cast<TSearchForm*>(search);
+      form.Edit()->setText(QStringLiteral("за"));
+      form.SoftKeys()->PressLeft();
+    });
+    WhenModal("MatchesForm", [](QWidget* list_window) {
+      auto& list = *static_cast<TMatchesForm*>(list_window);
+      list.List()->setCurrentIndex(list.List()->model()->index(2, 0));
+      Shoot(list, "matches.png");
+      list.ShowEntry()->trigger();
+    });
+    viewer.Entry(kTagFindAll)->trigger();
+    WhenModal("PartyForm", [](QWidget* party) {
+      QTest::qWait(1500);
+      Shoot(*party, "party.png");
+      QTest::keyClick(party, Qt::Key_Escape);
+    });
+    viewer.Entry(kTagParty)->trigger();
+    viewer.DoneButton()->click();
+  });
+  main_form.OpenBase();
+  main_form.BaseList()->setCurrentRow(0);
+  Shoot(main_form, "main-window-favourites.png");
 
   WhenModal("AboutForm", [](QWidget* window) {
     auto& about = *static_cast<TForm*>(window);

@@ -11,11 +11,14 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QTimer>
 
 #include "bases/cp1251.h"
 #include "bases/record.h"
+#include "ui/main_form.h"
 #include "ui/search_form.h"
+#include "ui/viewer_form.h"
 
 namespace pestrel::ui_test {
 
@@ -116,6 +119,18 @@ void AcceptNextMessageBox(std::shared_ptr<TSeenBox> seen) {
     seen->Window = box->palette().color(QPalette::Window);
     box->button(QMessageBox::Ok)->click();
   });
+}
+
+void ReadInViewer(TMainForm& main, const std::function<void(TViewerForm&)>& steps) {
+  bool ran = false;
+  OnModal(QStringLiteral("ViewerForm"), [&](QWidget* window) {
+    ran = true;
+    auto& viewer = *static_cast<TViewerForm*>(window);
+    steps(viewer);
+    if (viewer.isVisible()) viewer.DoneButton()->click();
+  });
+  main.OpenBase();
+  EXPECT_TRUE(ran);
 }
 
 std::vector<std::string> NumberedItems(int count) {

@@ -23,6 +23,11 @@
 class QWidget;
 class QMessageBox;
 
+namespace pestrel {
+class TMainForm;
+class TViewerForm;
+}  // namespace pestrel
+
 // Sizes and rectangles print as numbers in failures.
 inline void PrintTo(const QSize& size, std::ostream* out) {
   *out << size.width() << "x" << size.height();
@@ -91,6 +96,10 @@ struct TSeenBox {
   bool Seen = false;
 };
 void AcceptNextMessageBox(std::shared_ptr<TSeenBox> seen);
+
+// Opens the base selected in `main` and runs `steps` while its viewer is shown; a viewer
+// the steps leave open is ended with the Done button.
+void ReadInViewer(TMainForm& main, const std::function<void(TViewerForm&)>& steps);
 
 // Items "Запись номер 0", "Запись номер 1", ...
 std::vector<std::string> NumberedItems(int count);

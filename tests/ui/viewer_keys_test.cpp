@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -22,6 +23,8 @@
 #include "platform/qt/html_view.h"
 #include "tests/ui/ui_fixtures.h"
 #include "ui/main_form.h"
+#include "ui/matches_form.h"
+#include "ui/party_form.h"
 #include "ui/search_form.h"
 #include "ui/viewer_form.h"
 #include "viewer/settings.h"
@@ -47,18 +50,9 @@ class TReader {
     EXPECT_TRUE(QTest::qWaitForWindowActive(main_.get()));
   }
 
-  // Opens the base and runs `steps` while the viewer is shown; a viewer the steps leave
-  // open is ended with the Done button.
+  // Opens the base and runs `steps` while the viewer is shown.
   void Read(const std::function<void(TViewerForm&)>& steps) {
-    bool ran = false;
-    OnModal(QStringLiteral("ViewerForm"), [&](QWidget* window) {
-      ran = true;
-      auto& viewer = *static_cast<TViewerForm*>(window);
-      steps(viewer);
-      if (viewer.isVisible()) viewer.DoneButton()->click();
-    });
-    main_->OpenBase();
-    EXPECT_TRUE(ran);
+    ui_test::ReadInViewer(*main_, steps);
   }
 
   ui_test::THarness& Harness() { return harness_; }
@@ -103,7 +97,7 @@ TSnapshot Snap(TViewerForm& viewer, ui_test::THarness& harness) {
   shot.Strip = viewer.PositionStrip()->text();
   shot.Zoom = viewer.Html()->ZoomStep();
   shot.Scroll = viewer.Html()->verticalScrollBar()->value();
-  for (uint32_t tag = kTagNightMode; tag <= kTagAntiMatFirst + 2; ++tag) {
+  for (uint32_t tag = kTagNightMode; tag <= kTagResumeReading; ++tag) {
     if (QAction* entry = viewer.Entry(tag); entry && entry->isCheckable()) {
       shot.Marks.append(entry->isChecked());
     }
@@ -182,6 +176,24 @@ void SearchForNumber(TViewerForm& viewer) {
   viewer.Entry(kTagFind)->trigger();
 }
 
+// The list of every match appears: its second row is chosen with Enter.
+void ChooseSecondMatch(TViewerForm& /*viewer*/) {
+  OnModal(QStringLiteral("MatchesForm"), [](QWidget* window) {
+    auto& list = *static_cast<TMatchesForm*>(window);
+    list.List()->setCurrentIndex(list.List()->model()->index(1, 0));
+    QTest::keyClick(list.List(), Qt::Key_Return);
+  });
+}
+
+// The show appears: one step on, then Escape.
+void StepInTheShow(TViewerForm& /*viewer*/) {
+  OnModal(QStringLiteral("PartyForm"), [](QWidget* window) {
+    auto& party = *static_cast<TPartyForm*>(window);
+    QTest::keyClick(party.Html(), Qt::Key_Right);
+    QTest::keyClick(party.Html(), Qt::Key_Escape);
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Keys, ViewerKeys,
     ::testing::Combine(
@@ -210,7 +222,13 @@ INSTANTIATE_TEST_SUITE_P(
             TKeyRow{"ctrl_shift_n", Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier,
                     kTagNightMode},
             TKeyRow{"ctrl_shift_n_back_to_day", Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier,
-                    kTagNightMode, [](TViewerForm& v) { v.Entry(kTagNightMode)->trigger(); }}),
+                    kTagNightMode, [](TViewerForm& v) { v.Entry(kTagNightMode)->trigger(); }},
+            TKeyRow{"ctrl_d", Qt::Key_D, Qt::ControlModifier, kTagFavourite},
+            TKeyRow{"ctrl_d_again", Qt::Key_D, Qt::ControlModifier, kTagFavourite,
+                    [](TViewerForm& v) { v.Entry(kTagFavourite)->trigger(); }},
+            TKeyRow{"ctrl_shift_f", Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier, kTagFindAll,
+                    ChooseSecondMatch, QStringLiteral("номер")},
+            TKeyRow{"f5", Qt::Key_F5, Qt::NoModifier, kTagParty, StepInTheShow}),
         ::testing::Values(TRoute::Shortcut, TRoute::PlainKeyPress)),
     [](const ::testing::TestParamInfo<std::tuple<TKeyRow, TRoute>>& row) {
       return std::string(std::get<0>(row.param).Name) +

@@ -166,27 +166,44 @@ TEST_P(MenuByBase, ShowsWhatTheBaseOffers) {
   });
 }
 
-const QStringList kFullMenu{"На&зад",         "-",        "&Ночной режим",
-                            "&Размер шрифта", "Ан&тимат", "Н&айти",
-                            "Найти &далее",   "-",        "За&крыть"};
+// The described entries in their order, the reader's own ones among them: "В избранное"
+// by the stepping, the search options by the search, the show and "Продолжать с места"
+// before "За&крыть".
+const QStringList kFullMenu{"На&зад",
+                            "-",
+                            "В избранное",
+                            "&Ночной режим",
+                            "&Размер шрифта",
+                            "Ан&тимат",
+                            "Н&айти",
+                            "Найти &далее",
+                            "Найти &все",
+                            "ё = е в поиске",
+                            "-",
+                            "Показ",
+                            "Продолжать с места",
+                            "-",
+                            "За&крыть"};
+const QStringList kOneItemMenu{
+    "В избранное", "&Ночной режим", "&Размер шрифта", "-", "Продолжать с места", "-", "За&крыть"};
+
+QStringList Without(QStringList entries, const QString& entry) {
+  entries.removeAll(entry);
+  return entries;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Bases, MenuByBase,
-    ::testing::Values(
-        TMenuRow{"one_item", 1, "", {"&Ночной режим", "&Размер шрифта", "-", "За&крыть"}, false},
-        TMenuRow{"one_item_obscene",
-                 1,
-                 "OBSCENE",
-                 {"&Ночной режим", "&Размер шрифта", "Ан&тимат", "-", "За&крыть"},
-                 false},
-        TMenuRow{"several",
-                 3,
-                 "header",
-                 {"На&зад", "-", "&Ночной режим", "&Размер шрифта", "Н&айти", "Найти &далее", "-",
-                  "За&крыть"},
-                 true},
-        TMenuRow{"several_obscene", 3, "noshuffle,obscene", kFullMenu, true},
-        TMenuRow{"empty_base", 0, "", {"&Ночной режим", "&Размер шрифта", "-", "За&крыть"}, false}),
+    ::testing::Values(TMenuRow{"one_item", 1, "", kOneItemMenu, false},
+                      TMenuRow{"one_item_obscene",
+                               1,
+                               "OBSCENE",
+                               {"В избранное", "&Ночной режим", "&Размер шрифта", "Ан&тимат", "-",
+                                "Продолжать с места", "-", "За&крыть"},
+                               false},
+                      TMenuRow{"several", 3, "header", Without(kFullMenu, "Ан&тимат"), true},
+                      TMenuRow{"several_obscene", 3, "noshuffle,obscene", kFullMenu, true},
+                      TMenuRow{"empty_base", 0, "", kOneItemMenu, false}),
     ui_test::TByName());
 
 bool HasGreenText(const QImage& image) {

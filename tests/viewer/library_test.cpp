@@ -15,6 +15,8 @@
 #include "tests/bases/fixtures.h"
 #include "tests/viewer/test_util.h"
 #include "viewer/library.h"
+#include "viewer/settings.h"
+#include "viewer/viewer.h"
 
 namespace pestrel {
 namespace {
@@ -275,6 +277,197 @@ TEST_F(LibraryLogic, DropOfAnExistingNameTakesANewOneAndSaysSo) {
             u"База «Другая» добавлена в файл «m-2.psl»: файл «m.psl» в папке баз уже есть.");
   EXPECT_EQ(messages_.shown[0].second, kIconInformation);
   EXPECT_EQ(Ids(), NextStartIds());
+}
+
+// One start of the reader over the fixture's places with a data folder: its own state, so
+// two of them read the same files as two starts would.
+struct TStart {
+  explicit TStart(const TBasePlaces& places) { EXPECT_TRUE(library.FindBases(places)); }
+
+  // Opens `row`, runs `steps` on its viewer and closes it.
+  void Read(int row, const std::function<void(TViewerLogic&)>& steps) {
+    TReadingState reading;
+    ASSERT_TRUE(library.OpenForReading(row, reading));
+    TViewerLogic viewer(state, harness.Services(), std::move(reading));
+    viewer.Show();
+    steps(viewer);
+    viewer.Close();
+  }
+
+  // The row of the base of `id` (the program folder's files come in the folder's order).
+  int RowOf(const std::string& id) const {
+    for (size_t k = 0; k < state.Catalogue.Bases.size(); ++k) {
+      if (state.Catalogue.Bases[k].Id == id) return library.RowOfIndex(static_cast<int>(k));
+    }
+    ADD_FAILURE() << "no base " << id;
+    return -1;
+  }
+
+  TProgramState state;
+  test_util::TViewerHarness harness;
+  TLibraryLogic library{state, harness.Messages};
+};
+
+// Favourites come first in the list from the first one on, outlive the run, keep the bases'
+// rows apart from their catalogue indexes, and go with the last one.
+TEST_F(LibraryLogic, FavouritesRowComesWithTheFirstAndGoesWithTheLast) {
+  WriteFile(dir_ / "program/b.psl", Base("prog2", u"Вторая", u"", 5));
+  places_.DataFolder = dir_ / "data";
+  std::vector<std::string> starred;
+  {
+    TStart start(places_);
+    EXPECT_EQ(start.library.RowCount(), 4);
+    EXPECT_EQ(start.library.FavouritesRows(), 0);
+    start.Read(start.RowOf("prog2"), [&](TViewerLogic& viewer) {
+      EXPECT_FALSE(viewer.FavouriteOffered()) << "the information page is no item";
+      EXPECT_FALSE(viewer.ToggleFavourite());
+      for (int k = 0; k < 2; ++k) {
+        viewer.NextItem();
+        EXPECT_TRUE(viewer.FavouriteOffered());
+        EXPECT_FALSE(viewer.IsFavourite());
+        EXPECT_TRUE(viewer.ToggleFavourite());
+        EXPECT_TRUE(viewer.IsFavourite());
+        starred.emplace_back(viewer.Reading().Items[static_cast<size_t>(viewer.ShownItem())]);
+      }
+    });
+    EXPECT_EQ(start.library.RowCount(), 5);
+    const std::vector<std::u16string> lines = start.library.Lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], u"Избранное");
+    EXPECT_EQ(lines[3], u"Своя");
+    EXPECT_EQ(lines[static_cast<size_t>(start.RowOf("prog2"))], u"Вторая");
+    EXPECT_NE(start.library.InfoLabelText(0).find(u"\nВ базе 2 записей\nДата создания: "),
+              std::u16string::npos);
+    EXPECT_EQ(start.library.InfoLabelText(start.RowOf("prog2")),
+              u"\nВ базе 5 записей\nДата создания: 01.02.2009");
+    EXPECT_EQ(start.library.IndexOfRow(3), 2);
+    EXPECT_EQ(start.library.IndexOfRow(0), -1);
+    // Files handed over later are rows after the favourites too.
+    WriteFile(dir_ / "named/one.psl", Base("one", u"Один", u""));
+    EXPECT_EQ(start.library.AddFiles({dir_ / "named/one.psl"}), 1);
+    EXPECT_EQ(start.library.Lines()[1], u"Один");
+    EXPECT_TRUE(start.harness.Messages.shown.empty());
+  }
+  // The next start: the same favourites, in the order added, read as a base.
+  TStart again(places_);
+  ASSERT_EQ(again.library.FavouritesRows(), 1);
+  again.Read(0, [&](TViewerLogic& viewer) {
+    EXPECT_TRUE(viewer.ReadingFavourites());
+    EXPECT_EQ(viewer.PositionText(), u"Избранное · 2");
+    viewer.NextItem();
+    EXPECT_EQ(viewer.Reading().Items[0], starred[0]);
+    EXPECT_EQ(viewer.ShownItem(), 0);
+    EXPECT_EQ(viewer.PositionText(), u"Избранное · 1 / 2");
+    // Taken out while reading them: still shown until the viewer closes, and can come back.
+    EXPECT_TRUE(viewer.IsFavourite());
+    EXPECT_FALSE(viewer.ToggleFavourite());
+    EXPECT_FALSE(viewer.IsFavourite());
+    EXPECT_EQ(viewer.Reading().Count(), 2);
+    EXPECT_TRUE(viewer.ToggleFavourite());
+    EXPECT_FALSE(viewer.ToggleFavourite());
+    viewer.NextItem();
+    EXPECT_FALSE(viewer.ToggleFavourite());
+  });
+  EXPECT_EQ(again.library.FavouritesRows(), 0);
+  // The file handed over last time is not listed on this start.
+  EXPECT_EQ(again.library.Lines().size(), 4u);
+  EXPECT_EQ(ReadFile(dir_ / "data/favourites.tsv"), "");
+  EXPECT_TRUE(again.harness.Messages.shown.empty());
+}
+
+// A favourite keeps the way its base shows it, also once read among the favourites.
+TEST_F(LibraryLogic, AFavouriteShowsAsItsBaseShowsIt) {
+  WriteFile(dir_ / "program/h.psl",
+            BuildRecord("id=html\r\nname=H\r\noptions=html\r\n", Cp(u"<b>жирный</b>\r\n")));
+  places_.DataFolder = dir_ / "data";
+  TStart start(places_);
+  start.Read(start.RowOf("html"),
+             [](TViewerLogic& viewer) { EXPECT_TRUE(viewer.ToggleFavourite()); });
+  start.Read(0, [&](TViewerLogic& viewer) {
+    viewer.NextItem();
+    EXPECT_TRUE(start.state.Page.HtmlMode);
+    EXPECT_EQ(start.state.Page.LastPage, u"<b>жирный</b>");
+  });
+}
+
+// A file that cannot be written is reported; the favourite still counts for this run.
+TEST_F(LibraryLogic, FavouritesThatCannotBeWrittenAreReported) {
+  WriteFile(dir_ / "data", "a file where the folder should be");
+  places_.DataFolder = dir_ / "data";
+  TStart start(places_);
+  start.Read(0, [](TViewerLogic& viewer) {
+    viewer.NextItem();
+    EXPECT_TRUE(viewer.ToggleFavourite());
+  });
+  ASSERT_EQ(start.harness.Messages.shown.size(), 1u);
+  EXPECT_EQ(start.harness.Messages.shown[0].first, u"Не удалось сохранить избранное.");
+  EXPECT_NE(start.harness.Messages.details[0].find(U16(dir_ / "data")), std::u16string::npos);
+  EXPECT_EQ(start.library.FavouritesRows(), 1);
+}
+
+// With "Продолжать с места" on, a base reopens in its order at its place, on the next start
+// too; turned on while reading, it keeps that reading already.
+TEST_F(LibraryLogic, ResumeReadingReopensTheOrderAndThePlace) {
+  WriteFile(dir_ / "program/b.psl", Base("prog2", u"Вторая", u"", 30));
+  places_.DataFolder = dir_ / "data";
+  std::vector<int32_t> order;
+  int32_t item = -1;
+  {
+    TStart start(places_);
+    start.Read(start.RowOf("prog2"), [&](TViewerLogic& viewer) {
+      for (int k = 0; k < 4; ++k) viewer.NextItem();
+      viewer.SetResumeReading(true);
+      order = viewer.Reading().Order;
+      item = viewer.ShownItem();
+    });
+    EXPECT_EQ(ReadFile(dir_ / "data/positions.tsv").substr(0, 6), "prog2\t");
+  }
+  TStart again(places_);
+  again.state.Settings.ResumeReading = true;  // as the settings file now says
+  again.Read(again.RowOf("prog2"), [&](TViewerLogic& viewer) {
+    EXPECT_EQ(viewer.Reading().Order, order);
+    EXPECT_EQ(viewer.Reading().Position, 5);
+    EXPECT_EQ(viewer.Reading().Order[5], item);
+    viewer.NextItem();
+    EXPECT_EQ(viewer.ShownItem(), order[6]);
+  });
+  // Off: every opening shuffles anew and keeps nothing. The viewer reads the option from
+  // the settings file, so it is turned off there.
+  again.state.Settings.ResumeReading = false;
+  SaveSettings(again.harness.Store, again.state.Settings);
+  std::vector<std::vector<int32_t>> orders;
+  for (int k = 0; k < 3; ++k) {
+    again.Read(again.RowOf("prog2"), [&](TViewerLogic& viewer) {
+      EXPECT_EQ(viewer.Reading().Position, 1);
+      orders.push_back(viewer.Reading().Order);
+    });
+  }
+  EXPECT_FALSE(orders[0] == orders[1] && orders[1] == orders[2]);
+}
+
+// The favourites keep their place too, while none is added or removed.
+TEST_F(LibraryLogic, ResumeReadingKeepsTheFavouritesPlaceWhileTheyStayTheSame) {
+  WriteFile(dir_ / "program/b.psl", Base("prog2", u"Вторая", u"", 5));
+  places_.DataFolder = dir_ / "data";
+  TStart start(places_);
+  start.state.Settings.ResumeReading = true;
+  start.Read(start.RowOf("prog2"), [](TViewerLogic& viewer) {
+    for (int k = 0; k < 3; ++k) {
+      viewer.NextItem();
+      viewer.ToggleFavourite();
+    }
+  });
+  start.Read(0, [](TViewerLogic& viewer) {
+    viewer.NextItem();
+    viewer.NextItem();
+  });
+  start.Read(0, [](TViewerLogic& viewer) {
+    EXPECT_EQ(viewer.Reading().Position, 1);
+    viewer.NextItem();
+    EXPECT_EQ(viewer.ShownItem(), 2);
+    viewer.ToggleFavourite();
+  });
+  start.Read(0, [](TViewerLogic& viewer) { EXPECT_EQ(viewer.Reading().Position, -1); });
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "tests/viewer/test_util.h"
+#include "viewer/viewer.h"
+
 namespace pestrel {
 namespace {
 
@@ -24,6 +30,95 @@ TEST(ViewerPartyTest, CharactersAreThoseOfThePlainTextShown) {
   EXPECT_EQ(ShownCharacters(page), 17u);
   page.LastPage = u"<b></b>";
   EXPECT_EQ(ShownCharacters(page), 0u);
+}
+
+// A show over a base of stored order: item k has 20 × (k + 1) × 10 characters, so it stays
+// max(10 (k + 1), 6) seconds.
+class PartyShow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<std::string> texts;
+    for (int k = 0; k < 4; ++k)
+      texts.push_back(std::string(static_cast<size_t>(200 * (k + 1)), 'a' + static_cast<char>(k)));
+    reading_.Items = TItemList::FromTexts(texts);
+    reading_.Order = {0, 1, 2, 3};
+    reading_.Position = 1;
+    reading_.BaseIndex = 0;
+    logic_ = std::make_unique<TViewerLogic>(state_, harness_.Services(), reading_);
+    logic_->Show();
+  }
+
+  TProgramState state_;
+  test_util::TViewerHarness harness_;
+  TReadingState reading_;
+  std::unique_ptr<TViewerLogic> logic_;
+};
+
+TEST_F(PartyShow, StartsWithTheNextItemAfterTheInformationPageAndStepsWhenItsTimeIsUp) {
+  TPartyShow show(*logic_, 1000);
+  // Position 1 is the start value: the next item is Order[2], 600 characters, 30 s.
+  EXPECT_EQ(logic_->ShownItem(), 2);
+  EXPECT_EQ(show.DurationMs(), 30000);
+  EXPECT_FALSE(show.Tick(1000 + 29999));
+  EXPECT_EQ(show.LeftMs(1000 + 29999), 1);
+  EXPECT_TRUE(show.Tick(1000 + 30000));
+  EXPECT_EQ(logic_->ShownItem(), 3);
+  EXPECT_EQ(show.DurationMs(), 40000);
+  // Round the ring, as "Далее" goes.
+  EXPECT_TRUE(show.Tick(31000 + 40000));
+  EXPECT_EQ(logic_->ShownItem(), 0);
+  EXPECT_EQ(logic_->Reading().Position, 0);
+  EXPECT_EQ(show.DurationMs(), 10000);
+}
+
+TEST_F(PartyShow, StartsWithTheItemOnTheScreen) {
+  logic_->PreviousItem();  // Order[0]
+  TPartyShow show(*logic_, 0);
+  EXPECT_EQ(logic_->ShownItem(), 0);
+  EXPECT_EQ(show.DurationMs(), 10000);
+}
+
+TEST_F(PartyShow, PauseKeepsThePageAndTheTimeItHadLeft) {
+  TPartyShow show(*logic_, 0);
+  show.TogglePause(10000);
+  EXPECT_TRUE(show.Paused());
+  EXPECT_FALSE(show.Tick(1000000));
+  EXPECT_EQ(logic_->ShownItem(), 2);
+  EXPECT_EQ(show.LeftMs(1000000), 20000);
+  show.TogglePause(1000000);
+  EXPECT_FALSE(show.Tick(1000000 + 19999));
+  EXPECT_TRUE(show.Tick(1000000 + 20000));
+  EXPECT_EQ(logic_->ShownItem(), 3);
+}
+
+TEST_F(PartyShow, StepsByHandGiveTheNewPageItsWholeTime) {
+  TPartyShow show(*logic_, 0);
+  show.Next(5000);
+  EXPECT_EQ(logic_->ShownItem(), 3);
+  EXPECT_EQ(show.LeftMs(5000), 40000);
+  show.Previous(6000);
+  show.Previous(7000);
+  EXPECT_EQ(logic_->ShownItem(), 1);
+  EXPECT_EQ(logic_->Reading().Position, 1);
+  EXPECT_EQ(show.LeftMs(7000), 20000);
+  // Paused, a step keeps the pause.
+  show.TogglePause(8000);
+  show.Next(9000);
+  EXPECT_TRUE(show.Paused());
+  EXPECT_EQ(show.LeftMs(500000), 30000);
+}
+
+// The shortest page still stays six seconds.
+TEST_F(PartyShow, AShortPageStaysSixSeconds) {
+  TReadingState reading;
+  reading.Items = TItemList::FromTexts({"a", "b"});
+  reading.Order = {0, 1};
+  TViewerLogic logic(state_, harness_.Services(), reading);
+  logic.Show();
+  TPartyShow show(logic, 0);
+  EXPECT_EQ(show.DurationMs(), 6000);
+  EXPECT_FALSE(show.Tick(5999));
+  EXPECT_TRUE(show.Tick(6000));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -11,6 +10,7 @@
 #include "bases/body.h"
 #include "bases/cp1251.h"
 #include "bases/header.h"
+#include "bases/places.h"
 #include "bases/random.h"
 #include "bases/record.h"
 #include "platform/services.h"
@@ -31,61 +31,14 @@ struct TFortuneBase {
   TItemList Items;
 };
 
-// A folder of an XDG variable, or the default when it is unset or empty; relative folders
-// are ignored, as the XDG rules ask.
-std::vector<std::string> XdgFolders(const char* variable, const std::string& fallback) {
-  const char* value = std::getenv(variable);
-  const std::string list = value && *value ? value : fallback;
-  std::vector<std::string> folders;
-  for (size_t from = 0; from <= list.size();) {
-    size_t colon = list.find(':', from);
-    if (colon == std::string::npos) colon = list.size();
-    const std::string folder = list.substr(from, colon - from);
-    if (!folder.empty() && folder.front() == '/') folders.push_back(folder);
-    from = colon + 1;
-  }
-  return folders;
-}
-
-// The bases the reader lists: those of the reader beside psl (appended to it, or the *.psl
-// files beside it), then the *.psl files of the user's base folder and of the system's,
-// each folder sorted by name. Kept apart, in one place, for the reader's own discovery to
-// take over.
-std::vector<TCatalogue> ReaderCatalogues() {
-  std::vector<TCatalogue> catalogues;
+// The bases the reader lists, as `pestrel --list-bases` lists them: those of the reader
+// beside psl (appended to it, or the *.psl files beside it), then the user's base folder and
+// the system's, an id found again there left out.
+TCatalogue ReaderCatalogue() {
   const std::string self = OwnExecutablePath();
-  if (!self.empty()) {
-    TCatalogue program;
-    if (FindBases(FolderOf(self) + "pestrel", program)) catalogues.push_back(std::move(program));
-  }
-  const char* home = std::getenv("HOME");
-  std::vector<std::string> folders =
-      XdgFolders("XDG_DATA_HOME", home && *home ? std::string(home) + "/.local/share" : "");
-  for (const std::string& folder : XdgFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
-    folders.push_back(folder);
-  }
-  for (const std::string& folder : folders) {
-    std::vector<std::string> files;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder + "/pestrel/bases", error), end;
-         !error && it != end; it.increment(error)) {
-      const std::string name = it->path().filename().string();
-      if (name.size() > 4 && FoldAsciiCase(name.substr(name.size() - 4)) == ".psl") {
-        files.push_back(it->path().string());
-      }
-    }
-    std::sort(files.begin(), files.end());
-    for (const std::string& file : files) {
-      TCatalogue catalogue;
-      try {
-        catalogue = ReadAllRecords(file);
-      } catch (const TUserError&) {
-        continue;  // not readable: the reader would not list it either
-      }
-      if (!catalogue.Bases.empty()) catalogues.push_back(std::move(catalogue));
-    }
-  }
-  return catalogues;
+  TCatalogue catalogue;
+  FindBases(OwnBasePlaces(self.empty() ? std::string() : FolderOf(self) + "pestrel"), catalogue);
+  return catalogue;
 }
 
 uint32_t ParseUnsigned(const std::string& text, const char* what) {
@@ -129,21 +82,26 @@ int Fortune(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
       paths.push_back(path);
     }
   } else {
-    catalogues = ReaderCatalogues();
-    for (const TCatalogue& catalogue : catalogues) paths.push_back(catalogue.ProgramPath);
+    if (TCatalogue listed = ReaderCatalogue(); !listed.Bases.empty()) {
+      catalogues.push_back(std::move(listed));
+    }
   }
 
-  // Every base once: a later one with an id already listed is the same base found again.
+  // Every base once: a later file given with an id already listed is the same base again
+  // (the reader's list has left those out already).
   std::vector<TFortuneBase> bases;
   std::set<std::string> ids;
   std::string known;
   for (size_t c = 0; c < catalogues.size(); ++c) {
     for (size_t b = 0; b < catalogues[c].Bases.size(); ++b) {
       const std::string id = Cp1251ToUtf8(catalogues[c].Bases[b].Id);
-      if (!ids.insert(id).second) continue;
+      if (!ids.insert(id).second && given) continue;
       known += (known.empty() ? "" : ", ") + id;
       if (only && id != *only) continue;
-      bases.push_back({paths[c], &catalogues[c], static_cast<int>(b), {}});
+      bases.push_back({given ? paths[c] : catalogues[c].Bases[b].Path,
+                       &catalogues[c],
+                       static_cast<int>(b),
+                       {}});
     }
   }
   if (catalogues.empty()) {
