@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "bases/cp1251.h"
+#include "platform/qt/desktop.h"
 #include "platform/qt/services_qt.h"
 #include "platform/qt/single_instance.h"
 #include "ui/about_form.h"
@@ -25,6 +27,17 @@
 namespace pestrel {
 
 namespace {
+
+// Every character of the code page the bases are written in: all the main window shows
+// (the bases' names and descriptions, its own words) is drawn from these.
+QString Cp1251Characters() {
+  QString text;
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    const char16_t c = Cp1251ToUnicode(static_cast<unsigned char>(byte));
+    if (QChar(c).isPrint()) text.append(QChar(c));
+  }
+  return text;
+}
 
 std::vector<std::string> LocalPaths(const QStringList& files) {
   std::vector<std::string> paths;
@@ -58,7 +71,7 @@ TMainForm::TMainForm(TUiContext& context)
       context_(context),
       library_(context.State, context.Messages) {
   setObjectName(QStringLiteral("MainForm"));
-  setFont(FormFont());
+  setFont(SingleFaceFont(FormFont(), Cp1251Characters()));
   SetApplicationWindow(this);
   MainForm = this;
 
