@@ -132,9 +132,16 @@ TMainForm::~TMainForm() {
 }
 
 bool TMainForm::Build(TBasePlaces places, TSingleInstance* guard) {
+  TDiscoveryAhead discovery(std::move(places));
+  return Build(discovery, guard);
+}
+
+bool TMainForm::Build(TDiscoveryAhead& discovery, TSingleInstance* guard) {
   if (guard) {
     QStringList files;
-    for (const std::string& file : places.Files) files.append(QFile::decodeName(file.c_str()));
+    for (const std::string& file : discovery.Places().Files) {
+      files.append(QFile::decodeName(file.c_str()));
+    }
     if (guard->Claim(files) != TInstanceOutcome::First) return false;
     // Queued: the channel emits from inside a connection's handler, which must answer the
     // later start and may drop the connection; a viewer's loop must not run inside it.
@@ -145,7 +152,7 @@ bool TMainForm::Build(TBasePlaces places, TSingleInstance* guard) {
   issue_label_->setText(QStringLiteral("Спецвыпуск 23 февраля"));
   issue_label_->adjustSize();
 
-  if (!library_.FindBases(std::move(places))) return false;
+  if (!library_.FindBases(discovery)) return false;
   const int given = library_.FirstGivenRow();
   FillList(given >= 0 ? given : 0);
   library_.Seed(TickCount());
