@@ -35,11 +35,13 @@ class TQtPageFetch final : public IPageFetch {
 
   ~TQtPageFetch() override {
     // The network layer's own connections to the reply stay; ours end here, so the abort
-    // below reports nothing.
-    QObject::disconnect(reply_, nullptr, guard_, nullptr);
+    // below reports nothing. The reply is gone already when the application object was.
+    if (reply_) {
+      QObject::disconnect(reply_.data(), nullptr, guard_, nullptr);
+      reply_->abort();
+      reply_->deleteLater();
+    }
     guard_->deleteLater();
-    reply_->abort();
-    reply_->deleteLater();
   }
 
   int HttpStatus() const override {
@@ -61,7 +63,7 @@ class TQtPageFetch final : public IPageFetch {
   void FollowRedirect() override { emit reply_->redirectAllowed(); }
 
   void AbortLater() override {
-    QMetaObject::invokeMethod(reply_, &QNetworkReply::abort, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(reply_.data(), &QNetworkReply::abort, Qt::QueuedConnection);
   }
 
   TError Error() const override {
@@ -83,7 +85,7 @@ class TQtPageFetch final : public IPageFetch {
   }
 
  private:
-  QNetworkReply* reply_;
+  QPointer<QNetworkReply> reply_;
   TEvents events_;
   QObject* guard_;
 };
