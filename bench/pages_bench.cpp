@@ -5,7 +5,8 @@
 //
 // The renderer's own work ends when it begins handing the page to the control; the control
 // is then given its fixed 1 ms pauses between the steps of a page load. The time reported
-// is the renderer's work alone; "with_pauses_us" is the whole call.
+// is the renderer's work alone, with the pauses left out (RenderTextFiltered) or taken
+// between the pages (RenderTextFilteredAfterPauses, whose "with_pauses_us" is the whole call).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -73,7 +74,11 @@ void ReportPerByte(benchmark::State& state, size_t chars) {
                                                          benchmark::Counter::kInvert);
 }
 
-void BM_RenderTextFiltered(benchmark::State& state) {
+// The renderer with the filter on, page after page. `pauses`: the control takes its 1 ms
+// pauses after every page, so each page starts with caches and processor cooled by 3 ms of
+// sleep (what a reader stepping through items meets); without them the pages follow each
+// other at once and the time is the renderer's own work.
+void RenderTextFiltered(benchmark::State& state, bool pauses) {
   const auto chars = static_cast<size_t>(state.range(0));
   const std::u16string text = PlainText(chars);
   TViewerSettings settings;
@@ -81,6 +86,7 @@ void BM_RenderTextFiltered(benchmark::State& state) {
   TPageState page;
   page.HeaderMode = true;
   TTimingHtmlViewer html;
+  html.Pauses = pauses;
   double whole_seconds = 0;
   RunPaired(
       state,
@@ -97,7 +103,18 @@ void BM_RenderTextFiltered(benchmark::State& state) {
     return;
   }
   ReportPerByte(state, chars);
-  state.counters["with_pauses_us"] = whole_seconds / static_cast<double>(state.iterations()) * 1e6;
+  if (pauses) {
+    state.counters["with_pauses_us"] =
+        whole_seconds / static_cast<double>(state.iterations()) * 1e6;
+  }
+}
+
+void BM_RenderTextFiltered(benchmark::State& state) {
+  RenderTextFiltered(state, /*pauses=*/false);
+}
+
+void BM_RenderTextFilteredAfterPauses(benchmark::State& state) {
+  RenderTextFiltered(state, /*pauses=*/true);
 }
 
 // Times `operation` on plain text of the benchmark's size, against the copy and one pass.
@@ -162,15 +179,21 @@ void BM_ReplaceAllRescanning(benchmark::State& state) {
 // from the renderer's work alone and spend minutes sleeping; the counts are fixed instead.
 BENCHMARK(BM_RenderTextFiltered)
     ->Arg(100)
+    ->Arg(10 * 1024)
+    ->Arg(1024 * 1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderTextFilteredAfterPauses)
+    ->Arg(100)
     ->Iterations(400)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RenderTextFiltered)
+BENCHMARK(BM_RenderTextFilteredAfterPauses)
     ->Arg(10 * 1024)
     ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RenderTextFiltered)
+BENCHMARK(BM_RenderTextFilteredAfterPauses)
     ->Arg(1024 * 1024)
     ->Iterations(5)
     ->UseManualTime()

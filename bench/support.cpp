@@ -165,4 +165,8 @@ void TTimingHtmlViewer::Send(uint32_t message, uint32_t, int32_t, std::u16string
   if (message == DTM_ENDOFSOURCE) ++PagesShown;
 }
 
+void TTimingHtmlViewer::Pause() {
+  if (Pauses) IHtmlViewer::Pause();
+}
+
 }  // namespace pestrel::bench

@@ -58,12 +58,16 @@ void CopyOwnProgram(const std::string& to);
 
 // An HTML viewer control that keeps nothing but the size of the last page and the moment
 // the renderer began to hand a page over (its DTM_CLEAR): the renderers' own work ends
-// there, and what follows is the control's fixed rhythm of pauses.
+// there, and what follows is the control's fixed rhythm of pauses. With `Pauses` off the
+// control takes no pause, so the next page is rendered with the caches as the last one left
+// them rather than after 3 ms of sleep.
 class TTimingHtmlViewer : public IHtmlViewer {
  public:
   using TClock = std::chrono::steady_clock;
   void Send(uint32_t message, uint32_t wparam, int32_t value, std::u16string_view text) override;
+  void Pause() override;
 
+  bool Pauses = true;
   TClock::time_point ClearedAt{};
   size_t PageChars = 0;
   int64_t PagesShown = 0;

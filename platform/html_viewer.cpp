@@ -5,21 +5,19 @@
 
 namespace pestrel {
 
-namespace {
 // The control was given a moment between the steps of a page load; kept so that the
 // platform control sees the same rhythm.
-void PauseOneMillisecond() {
+void IHtmlViewer::Pause() {
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
-}  // namespace
 
 void ShowPage(IHtmlViewer& html, std::u16string_view page) {
   html.Send(DTM_CLEAR, 0, 0, {});
-  PauseOneMillisecond();
+  html.Pause();
   html.Send(DTM_ADDTEXTW, 0, 0, page);
-  PauseOneMillisecond();
+  html.Pause();
   html.Send(DTM_ENDOFSOURCE, 0, 0, {});
-  PauseOneMillisecond();
+  html.Pause();
 }
 
 void SetZoomLevel(IHtmlViewer& html, int32_t step) {

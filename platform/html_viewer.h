@@ -25,9 +25,11 @@ class IHtmlViewer {
   // One message, sent synchronously; no result is read. `value` carries a numeric lParam,
   // `text` a text lParam (the page of DTM_ADDTEXTW, the address of DTM_NAVIGATE).
   virtual void Send(uint32_t message, uint32_t wparam, int32_t value, std::u16string_view text) = 0;
+  // The moment the control is given between the steps of a page load: 1 ms.
+  virtual void Pause();
 };
 
-// Clear, pause 1 ms, add the whole page, pause 1 ms, end of source, pause 1 ms.
+// Clear, pause, add the whole page, pause, end of source, pause (the control's Pause).
 void ShowPage(IHtmlViewer& html, std::u16string_view page);
 // One of the five text size steps; the control re-lays out the page it shows.
 void SetZoomLevel(IHtmlViewer& html, int32_t step);

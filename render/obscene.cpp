@@ -107,18 +107,48 @@ char16_t FoldChar(char16_t c) {
 // raw form uses, and everything else, which no raw form holds. The table is kept small (a
 // byte per transition, 32 symbols a state: about 6 KB), since a page is often rendered with
 // the table out of the cache.
+struct TOccurrence {
+  uint32_t Row;
+  size_t Start;
+};
+
+// The occurrences found in a page: a page holds a few at most, kept on the stack; a long
+// text with many moves them to the heap.
+class TOccurrences {
+ public:
+  void push_back(const TOccurrence& occurrence) {
+    if (size_ < kInline) {
+      inline_[size_++] = occurrence;
+      return;
+    }
+    if (heap_.empty()) heap_.assign(inline_.begin(), inline_.end());
+    heap_.push_back(occurrence);
+    ++size_;
+  }
+  void Append(const TOccurrences& more) {
+    for (const TOccurrence& occurrence : more) push_back(occurrence);
+  }
+  TOccurrence* begin() { return heap_.empty() ? inline_.data() : heap_.data(); }
+  TOccurrence* end() { return begin() + size_; }
+  const TOccurrence* begin() const { return heap_.empty() ? inline_.data() : heap_.data(); }
+  const TOccurrence* end() const { return begin() + size_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  static constexpr size_t kInline = 16;
+  std::array<TOccurrence, kInline> inline_;
+  std::vector<TOccurrence> heap_;
+  size_t size_ = 0;
+};
+
 class TObsceneAutomaton {
  public:
   TObsceneAutomaton();
 
-  struct TOccurrence {
-    uint32_t Row;
-    size_t Start;
-  };
-
   // Appends every occurrence of every row in the folded text to `found`, in the order of
   // their ends.
-  void Scan(std::u16string_view text, std::vector<TOccurrence>& found) const {
+  void Scan(std::u16string_view text, TOccurrences& found) const {
     // Each step waits for the one before (the next state is read from the table), so a long
     // text is read as two halves stepped side by side. The second half's automaton starts
     // a key's length before its half: the state it then reaches is the longest suffix of the
@@ -135,7 +165,7 @@ class TObsceneAutomaton {
     const size_t half = size / 2;
     size_t second = 0;
     for (size_t i = half - kLongestKey; i < half; ++i) second = Step(second, text[i]);
-    std::vector<TOccurrence> found_second;
+    TOccurrences found_second;
     size_t first = 0;
     for (size_t i = 0; i < half; ++i) {
       first = Step(first, text[i]);
@@ -147,7 +177,7 @@ class TObsceneAutomaton {
       second = Step(second, text[i]);
       if (second >= first_reporting_) Report(second, i, found_second);
     }
-    found.insert(found.end(), found_second.begin(), found_second.end());
+    found.Append(found_second);
   }
 
  private:
@@ -159,7 +189,7 @@ class TObsceneAutomaton {
     return next_[state * kSymbolSlots + symbol];
   }
 
-  void Report(size_t state, size_t end, std::vector<TOccurrence>& found) const {
+  void Report(size_t state, size_t end, TOccurrences& found) const {
     for (uint32_t k = output_start_[state]; k < output_start_[state + 1]; ++k) {
       const uint8_t row = outputs_[k];
       found.push_back({row, end + 1 - key_size_[row]});
@@ -320,19 +350,19 @@ std::u16string FoldForMatching(std::u16string_view text) {
 // gives the same asterisks as the rows' own scans. A masked letter shows as "*" in the text,
 // where a letter of an occurrence was a letter before (it folded to one).
 void MaskObsceneWords(std::u16string& text) {
-  using TOccurrence = TObsceneAutomaton::TOccurrence;
-  std::vector<TOccurrence> found;
+  TOccurrences found;
   Automaton().Scan(text, found);
   if (found.empty()) return;
   // Already in order of their starts within each row, which a stable sort by row keeps.
   const auto by_row = [](const TOccurrence& a, const TOccurrence& b) { return a.Row < b.Row; };
   if (found.size() <= 16) {
     // A page holds a few such words at most; no buffer for these.
+    TOccurrence* const list = found.begin();
     for (size_t i = 1; i < found.size(); ++i) {
-      const TOccurrence moving = found[i];
+      const TOccurrence moving = list[i];
       size_t j = i;
-      for (; j > 0 && by_row(moving, found[j - 1]); --j) found[j] = found[j - 1];
-      found[j] = moving;
+      for (; j > 0 && by_row(moving, list[j - 1]); --j) list[j] = list[j - 1];
+      list[j] = moving;
     }
   } else {
     std::stable_sort(found.begin(), found.end(), by_row);

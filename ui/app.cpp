@@ -23,6 +23,11 @@ int RunPestrel(int argc, char** argv) {
   const std::string program_path = OwnExecutablePath();
   const TReaderStart start = ReadCommandLine(arguments, program_path, std::cout, std::cerr);
   if (!start.Run) return start.ExitCode;
+  std::vector<std::string> files;
+  for (const QString& file : start.Files) files.push_back(QFile::encodeName(file).toStdString());
+  // The base files are read on a thread of their own while the window system starts and
+  // the main window is built.
+  TDiscoveryAhead discovery(OwnBasePlaces(program_path, std::move(files)));
 
   TProgramState state;
   TApplication app(argc, argv);
@@ -37,11 +42,9 @@ int RunPestrel(int argc, char** argv) {
   app.SetOutOfMemoryHandler([&messages] {
     messages.Show(kLoadFailedText, kIconError, LoadErrorText(TLoadError::kOutOfMemory));
   });
-  std::vector<std::string> files;
-  for (const QString& file : start.Files) files.push_back(QFile::encodeName(file).toStdString());
   TSingleInstance guard;
   TMainForm main_form(context);
-  if (!main_form.Build(OwnBasePlaces(program_path, std::move(files)), &guard)) {
+  if (!main_form.Build(discovery, &guard)) {
     if (guard.Outcome() != TInstanceOutcome::NoAnswer) return 0;
     // A reader that holds the channel but does not answer (stopped or hung) must not
     // silently swallow every later start.

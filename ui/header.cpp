@@ -33,7 +33,8 @@ THeaderParts BuildHeader(QWidget* parent, int height, const QString& logo, bool 
   title_font.setPixelSize(28);
   title_font.setBold(true);
   title_font.setItalic(true);
-  parts.Title->setFont(title_font);
+  // The word never changes: when the face found for the font holds it, no other is merged in.
+  parts.Title->setFont(SingleFaceFont(title_font, parts.Title->text()));
   parts.Title->SetTextColor(QColor(255, 255, 0));
   parts.Title->SetShadow(QColor(136, 136, 0), 2);
   parts.Title->move(42, 0);

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "bases/cp1251.h"
+#include "platform/qt/desktop.h"
 #include "platform/qt/services_qt.h"
 #include "platform/qt/single_instance.h"
 #include "ui/about_form.h"
@@ -26,6 +28,17 @@
 namespace pestrel {
 
 namespace {
+
+// Every character of the code page the bases are written in: all the main window shows
+// (the bases' names and descriptions, its own words) is drawn from these.
+QString Cp1251Characters() {
+  QString text;
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    const char16_t c = Cp1251ToUnicode(static_cast<unsigned char>(byte));
+    if (QChar(c).isPrint()) text.append(QChar(c));
+  }
+  return text;
+}
 
 std::vector<std::string> LocalPaths(const QStringList& files) {
   std::vector<std::string> paths;
@@ -59,7 +72,7 @@ TMainForm::TMainForm(TUiContext& context)
       context_(context),
       library_(context.State, context.Messages) {
   setObjectName(QStringLiteral("MainForm"));
-  setFont(FormFont());
+  setFont(SingleFaceFont(FormFont(), Cp1251Characters()));
   SetApplicationWindow(this);
   MainForm = this;
 
@@ -120,9 +133,16 @@ TMainForm::~TMainForm() {
 }
 
 bool TMainForm::Build(TBasePlaces places, TSingleInstance* guard) {
+  TDiscoveryAhead discovery(std::move(places));
+  return Build(discovery, guard);
+}
+
+bool TMainForm::Build(TDiscoveryAhead& discovery, TSingleInstance* guard) {
   if (guard) {
     QStringList files;
-    for (const std::string& file : places.Files) files.append(QFile::decodeName(file.c_str()));
+    for (const std::string& file : discovery.Places().Files) {
+      files.append(QFile::decodeName(file.c_str()));
+    }
     if (guard->Claim(files) != TInstanceOutcome::First) return false;
     // Queued: the channel emits from inside a connection's handler, which must answer the
     // later start and may drop the connection; a viewer's loop must not run inside it.
@@ -133,7 +153,7 @@ bool TMainForm::Build(TBasePlaces places, TSingleInstance* guard) {
   issue_label_->setText(QStringLiteral("Спецвыпуск 23 февраля"));
   issue_label_->adjustSize();
 
-  if (!library_.FindBases(std::move(places))) return false;
+  if (!library_.FindBases(discovery)) return false;
   const int given = library_.FirstGivenRow();
   FillList(given >= 0 ? given : 0);
   library_.Seed(TickCount());

@@ -29,6 +29,8 @@ class TMainForm : public TForm {
   // seed. False when the program is to end now: another instance runs, or no base was
   // found (after saying so). A base of a file named opens once the message loop runs.
   bool Build(TBasePlaces places, TSingleInstance* guard);
+  // The same with the discovery begun ahead.
+  bool Build(TDiscoveryAhead& discovery, TSingleInstance* guard);
   // The program's own place only, as the bare reader lists it.
   bool Build(const std::string& program_path, TSingleInstance* guard);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <system_error>
 #include <utility>
 
 #include "bases/cp1251.h"
@@ -80,13 +81,35 @@ void TLibraryLogic::ReportFileFailure(const std::string& path, TLoadError error)
          std::u16string(LoadErrorText(error)), kIconError);
 }
 
+TDiscoveryAhead::TDiscoveryAhead(TBasePlaces places) : places_(std::move(places)) {
+  const auto discover = [this] {
+    TFound found;
+    found.Any = pestrel::FindBases(places_, found.Catalogue, &found.Failures);
+    return found;
+  };
+  try {
+    found_ = std::async(std::launch::async, discover);
+  } catch (const std::system_error&) {
+    // No thread to be had: the files are read when the result is taken.
+    found_ = std::async(std::launch::deferred, discover);
+  }
+}
+
 bool TLibraryLogic::FindBases(TBasePlaces places) {
-  places_ = std::move(places);
+  TDiscoveryAhead discovery(std::move(places));
+  return FindBases(discovery);
+}
+
+bool TLibraryLogic::FindBases(TDiscoveryAhead& discovery) {
+  places_ = discovery.places_;
   state_.User.Load(places_.DataFolder);
   std::vector<TFileFailure> failures;
   bool found = false;
   try {
-    found = pestrel::FindBases(places_, state_.Catalogue, &failures);
+    TDiscoveryAhead::TFound result = discovery.found_.get();
+    state_.Catalogue = std::move(result.Catalogue);
+    failures = std::move(result.Failures);
+    found = result.Any;
   } catch (const std::exception&) {
     found = false;
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,28 @@ inline constexpr char16_t kNoBaseText[] = u"Ошибка: не найдено н
 inline constexpr char16_t kLoadFailedText[] = u"Ошибка загрузки базы!";
 inline constexpr char16_t kFavouritesName[] = u"Избранное";
 
+// Discovery over `places` begun on a thread of its own, so that the base files are read
+// while the program starts its window system and builds its window; TLibraryLogic::FindBases
+// takes the result. It only reads files; what it found is reported by FindBases. The
+// destructor waits for the thread.
+class TDiscoveryAhead {
+ public:
+  explicit TDiscoveryAhead(TBasePlaces places);
+  TDiscoveryAhead(const TDiscoveryAhead&) = delete;
+  TDiscoveryAhead& operator=(const TDiscoveryAhead&) = delete;
+  const TBasePlaces& Places() const { return places_; }
+
+ private:
+  friend class TLibraryLogic;
+  struct TFound {
+    TCatalogue Catalogue;
+    std::vector<TFileFailure> Failures;
+    bool Any = false;
+  };
+  TBasePlaces places_;
+  std::future<TFound> found_;
+};
+
 class TLibraryLogic {
  public:
   TLibraryLogic(TProgramState& state, IMessageBox& messages);
@@ -29,6 +52,8 @@ class TLibraryLogic {
   // why; with no base at all, "Ошибка: не найдено ни одной базы!" is shown and the result is
   // false.
   bool FindBases(TBasePlaces places);
+  // The same with the discovery begun ahead; it can be taken once.
+  bool FindBases(TDiscoveryAhead& discovery);
   // Seeds the random generator of the reading orders.
   void Seed(uint32_t ticks);
 

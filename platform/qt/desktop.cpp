@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QPixmapCache>
@@ -139,6 +140,16 @@ QPixmap ArtPixmap(const QString& name, qreal ratio) {
   }
   QPixmapCache::insert(key, picture);
   return picture;
+}
+
+QFont SingleFaceFont(const QFont& font, QStringView text) {
+  QFont single = font;
+  single.setStyleStrategy(QFont::NoFontMerging);
+  const QFontMetrics metrics(single);
+  for (const QChar c : text) {
+    if (!metrics.inFont(c)) return font;
+  }
+  return single;
 }
 
 QIcon ProgramIcon() {

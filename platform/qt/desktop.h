@@ -2,6 +2,7 @@
 // the screen they are shown on.
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -32,6 +33,12 @@ bool InstallQtTranslations(QCoreApplication& app);
 // smoothly scaled to the ratio, so the picture keeps its size in pixels of the window and
 // stays sharp. Null when the resources hold no such picture.
 QPixmap ArtPixmap(const QString& name, qreal ratio);
+
+// `font` without merging in faces of other scripts, when the face found for it holds every
+// character of `text`; otherwise `font` itself. What the window then shows is drawn from that
+// face as before, and Qt does not search the font database again for each further script the
+// text holds (a search for the Cyrillic script costs as much as the first one).
+QFont SingleFaceFont(const QFont& font, QStringView text);
 
 // The program's icon in every size it is drawn in.
 QIcon ProgramIcon();

@@ -3,9 +3,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocument>
@@ -35,13 +32,8 @@ bool IsWebScheme(const QUrl& url) {
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-int HttpStatus(const QNetworkReply& reply) {
-  return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-QByteArray MimeType(const QNetworkReply& reply) {
-  const QByteArray content_type = reply.header(QNetworkRequest::ContentTypeHeader).toByteArray();
-  return content_type.split(';').first().trimmed().toLower();
+QByteArray MimeType(const IPageFetch& fetch) {
+  return fetch.ContentType().split(';').first().trimmed().toLower();
 }
 
 bool Readable(const QByteArray& mime) {
@@ -278,116 +270,105 @@ void THtmlView::StartNavigation(const QString& address) {
     emit NavigationFailed(TFailure::BadAddress, 0);
     return;
   }
-  if (!network_) network_ = new QNetworkAccessManager(this);
   if (!deadline_) {
     deadline_ = new QTimer(this);
     deadline_->setSingleShot(true);
     connect(deadline_, &QTimer::timeout, this, [this] { Refuse(TFailure::TimedOut); });
   }
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::UserVerifiedRedirectPolicy);
-  request.setMaximumRedirectsAllowed(kNavigateMaxRedirects);
-  request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Pestrel/" PESTREL_VERSION));
   origin_ = url;
   answer_.clear();
   refused_ = false;
-  QNetworkReply* reply = network_->get(request);
-  reply_ = reply;
-  reply->setReadBufferSize(kNavigateReadBufferBytes);
+  IPageFetch::TEvents events;
+  events.HeaderChanged = [this] { CheckAnswerHeader(); };
+  events.BytesArrived = [this] { TakeAnswerBytes(); };
+  events.Redirected = [this](const QUrl& target) { CheckRedirect(target); };
+  events.Finished = [this] { NavigationFinished(); };
+  fetch_ = StartPageFetch({url, QStringLiteral("Pestrel/" PESTREL_VERSION), kNavigateMaxRedirects,
+                           kNavigateReadBufferBytes},
+                          std::move(events));
+  if (!fetch_) {
+    // The network module is not installed.
+    emit NavigationFailed(TFailure::NetworkError, 0);
+    return;
+  }
   started_.start();
   deadline_->start(timeout_ms_);
-  connect(reply, &QNetworkReply::metaDataChanged, this, &THtmlView::CheckAnswerHeader);
-  connect(reply, &QNetworkReply::readyRead, this, &THtmlView::TakeAnswerBytes);
-  connect(reply, &QNetworkReply::redirected, this, &THtmlView::CheckRedirect);
-  connect(reply, &QNetworkReply::finished, this, &THtmlView::NavigationFinished);
 }
 
 void THtmlView::CancelNavigation() {
   if (deadline_) deadline_->stop();
-  if (reply_.isNull()) return;
-  QNetworkReply* reply = reply_;
-  reply_.clear();
-  reply->disconnect(this);
-  reply->abort();
-  reply->deleteLater();
+  fetch_.reset();
 }
 
 void THtmlView::Refuse(TFailure reason, int status) {
-  if (reply_.isNull() || refused_) return;
+  if (!fetch_ || refused_) return;
   refused_ = true;
   refusal_ = reason;
   refusal_status_ = status;
-  // Aborted from the event loop: the network layer does not expect it inside its own
-  // signals. Nothing more is read meanwhile, so the read buffer holds the transfer.
-  QMetaObject::invokeMethod(reply_.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+  // Nothing more is read meanwhile, so the read buffer holds the transfer.
+  fetch_->AbortLater();
 }
 
 // Refuses an answer as soon as its header shows it will not be shown: an error status, a
 // type that is not a page, or an announced length above the cap.
 void THtmlView::CheckAnswerHeader() {
-  QNetworkReply* reply = reply_;
-  if (!reply || sender() != reply || refused_) return;
-  const int status = HttpStatus(*reply);
+  if (!fetch_ || refused_) return;
+  const int status = fetch_->HttpStatus();
   if (status == 0 || IsRedirect(status)) return;
   if (status < 200 || status > 299) {
     Refuse(TFailure::ErrorStatus, status);
     return;
   }
-  const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-  if (length.isValid() && length.toLongLong() > kNavigateMaxBytes) {
+  const std::optional<qint64> length = fetch_->AnnouncedLength();
+  if (length && *length > kNavigateMaxBytes) {
     Refuse(TFailure::TooLarge);
     return;
   }
-  if (!Readable(MimeType(*reply))) Refuse(TFailure::NotAPage);
+  if (!Readable(MimeType(*fetch_))) Refuse(TFailure::NotAPage);
 }
 
 void THtmlView::TakeAnswerBytes() {
-  QNetworkReply* reply = reply_;
-  if (!reply || sender() != reply || refused_) return;
-  answer_ += reply->read(kNavigateMaxBytes + 1 - answer_.size());
+  if (!fetch_ || refused_) return;
+  answer_ += fetch_->Read(kNavigateMaxBytes + 1 - answer_.size());
   if (answer_.size() > kNavigateMaxBytes) Refuse(TFailure::TooLarge);
 }
 
 void THtmlView::CheckRedirect(const QUrl& target) {
-  QNetworkReply* reply = reply_;
-  if (!reply || sender() != reply || refused_) return;
+  if (!fetch_ || refused_) return;
   if (!SameServer(origin_, origin_.resolved(target))) {
     Refuse(TFailure::RedirectRefused);
     return;
   }
   answer_.clear();
-  emit reply->redirectAllowed();
+  fetch_->FollowRedirect();
 }
 
 void THtmlView::NavigationFinished() {
-  QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
-  if (!reply || reply != reply_) return;
-  reply_.clear();
-  reply->deleteLater();
+  // Ended here; the fetch is gone when this returns.
+  const std::unique_ptr<IPageFetch> fetch = std::move(fetch_);
+  if (!fetch) return;
   deadline_->stop();
-  const int status = HttpStatus(*reply);
+  const int status = fetch->HttpStatus();
   if (refused_) {
     emit NavigationFailed(refusal_, refusal_status_);
     return;
   }
-  switch (reply->error()) {
-    case QNetworkReply::NoError:
+  switch (fetch->Error()) {
+    case IPageFetch::TError::None:
       break;
-    case QNetworkReply::HostNotFoundError:
+    case IPageFetch::TError::HostNotFound:
       emit NavigationFailed(TFailure::HostNotFound, 0);
       return;
-    case QNetworkReply::ConnectionRefusedError:
+    case IPageFetch::TError::Refused:
       emit NavigationFailed(TFailure::Refused, 0);
       return;
-    case QNetworkReply::TimeoutError:
+    case IPageFetch::TError::TimedOut:
       emit NavigationFailed(TFailure::TimedOut, 0);
       return;
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
+    case IPageFetch::TError::BadRedirect:
       emit NavigationFailed(TFailure::RedirectRefused, 0);
       return;
-    default:
+    case IPageFetch::TError::Other:
       if (IsRedirect(status)) {
         // Sent on to an address the network layer does not fetch at all.
         emit NavigationFailed(TFailure::RedirectRefused, 0);
@@ -402,18 +383,17 @@ void THtmlView::NavigationFinished() {
     emit NavigationFailed(TFailure::ErrorStatus, status);
     return;
   }
-  const QByteArray mime = MimeType(*reply);
+  const QByteArray mime = MimeType(*fetch);
   if (!Readable(mime)) {
     emit NavigationFailed(TFailure::NotAPage, 0);
     return;
   }
-  answer_ += reply->read(kNavigateMaxBytes + 1 - answer_.size());
+  answer_ += fetch->Read(kNavigateMaxBytes + 1 - answer_.size());
   if (answer_.size() > kNavigateMaxBytes) {
     emit NavigationFailed(TFailure::TooLarge, 0);
     return;
   }
-  const QByteArray content_type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-  QString text = DecodeAnswer(answer_, content_type);
+  QString text = DecodeAnswer(answer_, fetch->ContentType());
   answer_.clear();
   if (mime == "text/plain") text = Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
   Display(text);

@@ -2,16 +2,15 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/html_viewer.h"
+#include "platform/qt/page_fetch.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 namespace pestrel {
@@ -62,7 +61,7 @@ class THtmlView : public QTextBrowser, public IHtmlViewer {
   // The width the text may take at the current size: kColumnCharacters average characters.
   qreal ColumnWidth() const;
   // True while a DTM_NAVIGATE fetch is under way.
-  bool Navigating() const { return !reply_.isNull(); }
+  bool Navigating() const { return fetch_ != nullptr; }
   // The time a fetch may take, counted from its start; also applies to a fetch under way.
   void SetNavigateTimeout(int milliseconds);
   // A redirect of a fetch from `from` is followed only to the same server: http or https,
@@ -107,8 +106,7 @@ class THtmlView : public QTextBrowser, public IHtmlViewer {
   int zoom_step_ = 2;
   bool context_menu_ = false;
   QObject* no_images_ = nullptr;
-  QNetworkAccessManager* network_ = nullptr;
-  QPointer<QNetworkReply> reply_;
+  std::unique_ptr<IPageFetch> fetch_;
   QUrl origin_;
   QByteArray answer_;
   QTimer* deadline_ = nullptr;

@@ -118,6 +118,34 @@ TEST_F(LibraryLogic, NoBaseAnywhereSaysSoAfterTheFilesThatFailed) {
   EXPECT_EQ(messages_.shown[1].second, kIconError);
 }
 
+// Discovery begun on its own thread lists what discovery in place lists, with the same
+// messages; one that is never taken (another reader runs) just ends.
+TEST_F(LibraryLogic, DiscoveryBegunAheadListsWhatDiscoveryInPlaceLists) {
+  WriteFile(dir_ / "named/given.psl", Base("given", u"Названная", u"С командной строки"));
+  places_.Files = {dir_ / "named/given.psl", dir_ / "named/none.psl"};
+  TCatalogue in_place;
+  std::vector<TFileFailure> failures;
+  ASSERT_TRUE(FindBases(places_, in_place, &failures));
+
+  TDiscoveryAhead discovery(places_);
+  EXPECT_EQ(discovery.Places().Files, places_.Files);
+  ASSERT_TRUE(logic_.FindBases(discovery));
+  ASSERT_EQ(state_.Catalogue.Bases.size(), in_place.Bases.size());
+  for (size_t i = 0; i < in_place.Bases.size(); ++i) {
+    SCOPED_TRACE(in_place.Bases[i].Path);
+    EXPECT_EQ(state_.Catalogue.Bases[i].Id, in_place.Bases[i].Id);
+    EXPECT_EQ(state_.Catalogue.Bases[i].Path, in_place.Bases[i].Path);
+    EXPECT_EQ(state_.Catalogue.Bases[i].Origin, in_place.Bases[i].Origin);
+  }
+  EXPECT_EQ(state_.Catalogue.EmbeddedMode, in_place.EmbeddedMode);
+  ASSERT_EQ(failures.size(), 1u);
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].first,
+            u"Не удалось открыть базу из файла «" + U16(dir_ / "named/none.psl") + u"».");
+
+  const TDiscoveryAhead untaken(places_);
+}
+
 // Each row shows its own base's values, also where two bases share a name.
 TEST_F(LibraryLogic, InformationLabelFollowsTheRow) {
   WriteFile(dir_ / "program/b.psl", Base("prog2", u"Программа", u"Вторая", 5));
