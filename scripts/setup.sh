@@ -19,10 +19,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   # A dpkg run cut short (a machine stopped mid-install) leaves packages half
-  # configured; apt-get refuses to do anything until they are finished.
-  if [ -n "$($SUDO dpkg --audit 2>/dev/null)" ]; then
-    DEBIAN_FRONTEND=noninteractive $SUDO dpkg --configure -a
-  fi
+  # configured or its journal unreplayed, and apt-get then refuses to do anything.
+  # Finish whatever is pending every time; when nothing is, this does nothing.
+  DEBIAN_FRONTEND=noninteractive $SUDO dpkg --configure -a
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
