@@ -243,4 +243,36 @@ std::string WriteFailureText(TWriteFailure failure, int error_number) {
   return {};
 }
 
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+bool MakePrivateFolder(const std::string& folder) {
+  if (folder.empty() || folder.front() != '/') {
+    errno = ENOENT;
+    return false;
+  }
+  if (IsFolder(folder)) return true;
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (part.back() != '/' && !IsFolder(part)) {
+      if (::mkdir(part.c_str(), 0700) == 0) {
+        // Made here, it is this user's own: its mode is set whatever the umask took away.
+        ::chmod(part.c_str(), 0700);
+      } else if (errno != EEXIST) {
+        return false;
+      }
+    }
+    if (slash == std::string::npos) break;
+  }
+  if (IsFolder(folder)) return true;
+  errno = ENOTDIR;
+  return false;
+}
+
 }  // namespace pestrel

@@ -91,4 +91,9 @@ unsigned NewFileMode();
 // Why a write failed, in English for the terminal (with the errno's text where one applies).
 std::string WriteFailureText(TWriteFailure failure, int error_number);
 
+// Creates the absolute path `folder` and the folders above it that are missing, each with
+// mode 0700, as the user's own data folders are. True when it is a folder then (errno tells
+// why not).
+bool MakePrivateFolder(const std::string& folder);
+
 }  // namespace pestrel

@@ -17,11 +17,6 @@ constexpr size_t kMaxNameLength = 259;
 // Tried before giving up on a free name.
 constexpr int kMaxNameTries = 1000;
 
-bool IsFolder(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::string FileNameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -61,29 +56,6 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-bool MakeBaseFolder(const std::string& folder) {
-  if (folder.empty() || folder.front() != '/') {
-    errno = ENOENT;
-    return false;
-  }
-  if (IsFolder(folder)) return true;
-  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (part.back() != '/' && !IsFolder(part)) {
-      if (::mkdir(part.c_str(), 0700) == 0) {
-        // Made here, it is this user's own: its mode is set whatever the umask took away.
-        ::chmod(part.c_str(), 0700);
-      } else if (errno != EEXIST) {
-        return false;
-      }
-    }
-    if (slash == std::string::npos) break;
-  }
-  if (IsFolder(folder)) return true;
-  errno = ENOTDIR;
-  return false;
-}
-
 TInstallResult InstallBaseFile(const std::string& source, const std::string& folder,
                                TNameClash clash) {
   TInstallResult result;
@@ -109,7 +81,7 @@ TInstallResult InstallBaseFile(const std::string& source, const std::string& fol
     return result;
   }
 
-  if (!MakeBaseFolder(folder)) {
+  if (!MakePrivateFolder(folder)) {
     result.Error = TInstallError::kNoFolder;
     result.Errno = errno;
     return result;

@@ -35,10 +35,6 @@ struct TInstallResult {
   TOneBase Base;           // the installed base as discovery lists it from the folder
 };
 
-// Creates `folder` and the folders above it that are missing, each with mode 0700. True when
-// it is a folder then (errno tells why not).
-bool MakeBaseFolder(const std::string& folder);
-
 // Copies the first record of the base file `source` into `folder` (made when missing) under
 // the source's file name (".psl" added when it lacks it). The record must read and open
 // whole, as the reader would open it; the copy is written beside its place, synced, checked

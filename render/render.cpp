@@ -243,6 +243,13 @@ std::u16string PlainItemContent(std::u16string_view text, int32_t antimat, bool 
   return EscapePlainText(masked, heading);
 }
 
+std::u16string ItemPageContent(std::u16string_view text, bool html, bool heading, int32_t antimat) {
+  if (!html) return PlainItemContent(text, antimat, heading);
+  std::u16string content(text);
+  if (antimat == 1) MaskObsceneWords(content);
+  return content;
+}
+
 void RenderText(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
                 std::u16string_view text) {
   Show(settings, page, html, PlainItemContent(text, settings.AntiMat, page.HeaderMode),
@@ -251,9 +258,9 @@ void RenderText(const TViewerSettings& settings, TPageState& page, IHtmlViewer& 
 
 void RenderHtml(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
                 std::u16string_view text) {
-  std::u16string content(text);
-  if (settings.AntiMat == 1) MaskObsceneWords(content);
-  Show(settings, page, html, std::move(content), /*html_frame=*/true);
+  Show(settings, page, html,
+       ItemPageContent(text, /*html=*/true, /*heading=*/false, settings.AntiMat),
+       /*html_frame=*/true);
 }
 
 }  // namespace pestrel

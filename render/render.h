@@ -21,6 +21,9 @@ bool ReplaceAllIsSinglePass(std::u16string_view pattern, std::u16string_view rep
 // The content of a plain item's page, before its frame: masked when `antimat` is 1, escaped,
 // and with the first line as the heading when `heading` is set.
 std::u16string PlainItemContent(std::u16string_view text, int32_t antimat, bool heading);
+// The content of an item's page, before its frame, as the renderers make it: an HTML item's
+// markup as it stands, a plain item through PlainItemContent; masked when `antimat` is 1.
+std::u16string ItemPageContent(std::u16string_view text, bool html, bool heading, int32_t antimat);
 // A plain item (lines separated by "|"); an empty text shows LastPage again.
 void RenderText(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
                 std::u16string_view text);

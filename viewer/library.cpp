@@ -152,11 +152,9 @@ int TLibraryLogic::FirstGivenRow() const {
 bool TLibraryLogic::OpenFavourites(TReadingState& reading) {
   reading = FavouritesReadingState(state_.User.Favourites().Items(), kFavouritesBaseIndex);
   if (!state_.Settings.ResumeReading) return true;
-  const TSavedPosition* saved = state_.User.Positions().Find(kFavouritesBaseId);
   // A favourite added or removed since makes the kept place another item: start over.
-  if (saved && saved->Count == reading.Count() && saved->Position >= 0 &&
-      saved->Position < reading.Count()) {
-    reading.Position = saved->Position;
+  if (const TSavedPosition* saved = state_.User.Positions().Find(kFavouritesBaseId)) {
+    RestoreSavedPlace(*saved, reading);
   }
   return true;
 }
@@ -171,10 +169,8 @@ bool TLibraryLogic::OpenForReading(int row, TReadingState& reading,
       known && state_.Settings.ResumeReading
           ? state_.User.Positions().Find(state_.Catalogue.Bases[static_cast<size_t>(index)].Id)
           : nullptr;
-  uint32_t seed = 0;
   const bool loaded =
-      LoadResumedReadingState(state_.Catalogue, index, state_.Random, saved, reading, seed, &error);
-  reading.OrderSeed = seed;
+      LoadResumedReadingState(state_.Catalogue, index, state_.Random, saved, reading, &error);
   reading.BaseIndex = index;
   if (!loaded) {
     if (before_report) before_report();

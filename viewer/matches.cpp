@@ -21,7 +21,7 @@ constexpr size_t kWordSlack = 12;
 // What the page of an item text shows, as plain text (the text is masked already when the
 // filter asks for it).
 std::u16string ShownText(std::u16string_view text, TItemMode mode) {
-  return HtmlToText(mode.Html ? std::u16string(text) : PlainItemContent(text, 0, mode.Header));
+  return HtmlToText(ItemPageContent(text, mode.Html, mode.Header, 0));
 }
 
 size_t CommonPrefix(std::u16string_view a, std::u16string_view b) {
@@ -164,8 +164,7 @@ std::vector<TListedMatch> ListMatches(const TReadingState& reading, TItemMode ba
     const std::string_view item = reading.Items[i];
     const std::optional<TMatchSpan> span = matcher.FirstMatch(item);
     if (!span) continue;
-    const TItemMode mode = i < reading.ItemModes.size() ? reading.ItemModes[i] : base_mode;
-    list.push_back(MakeSnippet(item, *span, mode, antimat));
+    list.push_back(MakeSnippet(item, *span, reading.ItemMode(i, base_mode), antimat));
     list.back().Index = static_cast<int32_t>(i);
   }
   return list;

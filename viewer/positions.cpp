@@ -67,40 +67,27 @@ void TPositions::Remember(std::string_view base_id, const TSavedPosition& saved)
   entries_.emplace_back(std::string(base_id), saved);
 }
 
-bool LoadResumedReadingState(const TCatalogue& catalogue, int index, TRandom& random,
-                             const TSavedPosition* saved, TReadingState& reading, uint32_t& seed,
-                             TLoadError* error) {
-  seed = saved ? saved->Seed : random.Next();
-  TRandom ordering(seed);
-  if (!LoadReadingState(catalogue, index, ordering, reading, error)) return false;
-  if (saved == nullptr) return true;
-  if (saved->Count == reading.Count()) {
-    if (saved->Position >= 0 && saved->Position < reading.Count()) {
-      reading.Position = saved->Position;
-    }
-    return true;
-  }
-  // The base has changed since: its old order and place mean nothing now.
-  seed = random.Next();
-  TRandom fresh(seed);
-  const bool known = index >= 0 && static_cast<size_t>(index) < catalogue.Bases.size();
-  reading.Order =
-      MakeOrder(reading.Count(), known ? HeaderValue(catalogue, index, "options") : "", fresh);
+bool RestoreSavedPlace(const TSavedPosition& saved, TReadingState& reading) {
+  if (saved.Count != reading.Count()) return false;
+  if (saved.Position >= 0 && saved.Position < reading.Count()) reading.Position = saved.Position;
   return true;
 }
 
-bool OpenReadingState(const TCatalogue& catalogue, int index, const TViewerSettings& settings,
-                      const TPositions& positions, TRandom& random, TReadingState& reading,
-                      std::optional<uint32_t>& seed, TLoadError* error) {
-  seed.reset();
-  if (!settings.ResumeReading) return LoadReadingState(catalogue, index, random, reading, error);
-  const bool known = index >= 0 && static_cast<size_t>(index) < catalogue.Bases.size();
-  const TSavedPosition* saved =
-      known ? positions.Find(catalogue.Bases[static_cast<size_t>(index)].Id) : nullptr;
-  uint32_t order_seed = 0;
-  const bool loaded =
-      LoadResumedReadingState(catalogue, index, random, saved, reading, order_seed, error);
-  seed = order_seed;
+bool LoadResumedReadingState(const TCatalogue& catalogue, int index, TRandom& random,
+                             const TSavedPosition* saved, TReadingState& reading,
+                             TLoadError* error) {
+  uint32_t seed = saved ? saved->Seed : random.Next();
+  TRandom ordering(seed);
+  const bool loaded = LoadReadingState(catalogue, index, ordering, reading, error);
+  if (loaded && saved && !RestoreSavedPlace(*saved, reading)) {
+    // The base has changed since: its old order and place mean nothing now.
+    seed = random.Next();
+    TRandom fresh(seed);
+    const bool known = index >= 0 && static_cast<size_t>(index) < catalogue.Bases.size();
+    reading.Order =
+        MakeOrder(reading.Count(), known ? HeaderValue(catalogue, index, "options") : "", fresh);
+  }
+  reading.OrderSeed = seed;
   return loaded;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "bases/body.h"
 #include "bases/catalogue.h"
 #include "bases/random.h"
-#include "render/page.h"
 
 namespace pestrel {
 
@@ -45,20 +43,18 @@ class TPositions {
   size_t skipped_lines_ = 0;
 };
 
-// Opens base `index` with an order that can be rebuilt from its seed: the saved seed and
-// position when `saved` is given and the base still has its item count, otherwise a new
-// seed drawn from `random` and Position 1. `seed` receives the seed of the order. Loading
-// fails as LoadReadingState does.
-bool LoadResumedReadingState(const TCatalogue& catalogue, int index, TRandom& random,
-                             const TSavedPosition* saved, TReadingState& reading, uint32_t& seed,
-                             TLoadError* error = nullptr);
+// Puts `reading` back at the kept place when it still has the kept number of items (a place
+// outside them is left alone). False when that number changed: the kept order and place are
+// of another base then.
+bool RestoreSavedPlace(const TSavedPosition& saved, TReadingState& reading);
 
-// Opens base `index` as the settings ask. With ResumeReading off, exactly LoadReadingState:
-// the order comes straight from `random`, and `seed` is left empty. With it on,
-// LoadResumedReadingState with what `positions` kept for the base.
-bool OpenReadingState(const TCatalogue& catalogue, int index, const TViewerSettings& settings,
-                      const TPositions& positions, TRandom& random, TReadingState& reading,
-                      std::optional<uint32_t>& seed, TLoadError* error = nullptr);
+// Opens base `index` with an order that can be rebuilt from its seed, kept in OrderSeed: the
+// saved seed and position when `saved` is given and the base still has its item count,
+// otherwise a new seed drawn from `random` and Position 1. Loading fails as
+// LoadReadingState does.
+bool LoadResumedReadingState(const TCatalogue& catalogue, int index, TRandom& random,
+                             const TSavedPosition* saved, TReadingState& reading,
+                             TLoadError* error = nullptr);
 
 // What to keep for the base when its viewer closes.
 TSavedPosition PositionToSave(const TReadingState& reading, uint32_t seed);

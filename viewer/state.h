@@ -40,6 +40,11 @@ struct TReadingState {
   // rebuilt, and the reader can pick up where it left off.
   std::optional<uint32_t> OrderSeed;
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+  // How item `index` shows: as ItemModes says when the items carry their own modes, else as
+  // `base_mode`, the open base's.
+  TItemMode ItemMode(size_t index, TItemMode base_mode) const {
+    return index < ItemModes.size() ? ItemModes[index] : base_mode;
+  }
 };
 
 // Everything the program keeps for its whole run.

@@ -1,7 +1,5 @@
 #include "viewer/user_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -100,13 +98,10 @@ std::vector<std::string> ReadUserFileLines(const std::string& path) {
 }
 
 bool WriteUserFile(const std::string& path, std::string_view bytes, std::string& error) {
-  std::filesystem::path folder;
-  for (const std::filesystem::path& part : std::filesystem::path(path).parent_path()) {
-    folder /= part;
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = folder.string() + ": cannot make the folder: " + std::strerror(errno);
-      return false;
-    }
+  const std::string folder = std::filesystem::path(path).parent_path();
+  if (!MakePrivateFolder(folder)) {
+    error = folder + ": cannot make the folder: " + std::strerror(errno);
+    return false;
   }
   // The reader's own notes on what its user keeps: private to the user, as the folders are.
   const TWriteResult result = WriteFileAtomically(path, bytes, 0600, TReplace::kAllowed);

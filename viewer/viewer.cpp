@@ -113,11 +113,10 @@ void TViewerLogic::Show() {
 void TViewerLogic::ShowItem(int32_t index) {
   if (index < 0 || index >= reading_.Count()) return;
   shown_item_ = index;
-  if (static_cast<size_t>(index) < reading_.ItemModes.size()) {
-    const TItemMode mode = reading_.ItemModes[static_cast<size_t>(index)];
-    state_.Page.HtmlMode = mode.Html;
-    state_.Page.HeaderMode = mode.Header;
-  }
+  const TItemMode mode =
+      reading_.ItemMode(static_cast<size_t>(index), {state_.Page.HtmlMode, state_.Page.HeaderMode});
+  state_.Page.HtmlMode = mode.Html;
+  state_.Page.HeaderMode = mode.Header;
   const std::u16string text = DecodeCp1251(reading_.Items[static_cast<size_t>(index)]);
   if (state_.Page.HtmlMode) {
     RenderHtml(state_.Settings, state_.Page, services_.Html, text);

@@ -50,41 +50,18 @@ class ViewerPositionsTest : public ::testing::Test {
     return -1;
   }
 
-  // Opens base `id` with the option on; the seed of its order.
+  // Opens base `id` with what `positions` kept for it; the seed of its order.
   std::optional<uint32_t> OpenResuming(const std::string& id, const TPositions& positions,
                                        TRandom& random, TReadingState& reading) {
-    std::optional<uint32_t> seed;
     EXPECT_TRUE(
-        OpenReadingState(catalogue_, IndexOf(id), resuming_, positions, random, reading, seed));
-    EXPECT_TRUE(seed);
-    return seed;
+        LoadResumedReadingState(catalogue_, IndexOf(id), random, positions.Find(id), reading));
+    EXPECT_TRUE(reading.OrderSeed);
+    return reading.OrderSeed;
   }
 
   testing::TTempDir folder_;
   TCatalogue catalogue_;
-  TViewerSettings resuming_{false, 2, 0, false, true};
 };
-
-// With the option off nothing changes: the same draws from the program's generator, in the
-// same number, as the plain opening.
-TEST_F(ViewerPositionsTest, OptionOffOpensExactlyAsBefore) {
-  TPositions positions;
-  positions.Remember("jokes", {123, 7, 40});
-  for (const char* id : {"jokes", "verses"}) {
-    TRandom random(2009);
-    TRandom plain(2009);
-    TReadingState reading;
-    std::optional<uint32_t> seed = 5;
-    ASSERT_TRUE(OpenReadingState(catalogue_, IndexOf(id), TViewerSettings{}, positions, random,
-                                 reading, seed));
-    EXPECT_FALSE(seed);
-    EXPECT_EQ(reading.Position, 1);
-    EXPECT_EQ(reading.Order,
-              MakeOrder(reading.Count(), HeaderValue(catalogue_, IndexOf(id), "options"), plain))
-        << id;
-    EXPECT_EQ(random.Next(), plain.Next()) << id;
-  }
-}
 
 TEST_F(ViewerPositionsTest, ReopeningRestoresTheOrderAndThePlace) {
   TRandom random(77);

@@ -14,7 +14,6 @@
 #include "bases/random.h"
 #include "bases/record.h"
 #include "platform/services.h"
-#include "render/obscene.h"
 #include "render/render.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"
@@ -56,13 +55,8 @@ uint32_t ParseUnsigned(const std::string& text, const char* what) {
 // is made as the renderers make it, without the page's pauses for the viewer control.
 std::string FortuneText(const TCatalogue& catalogue, int index, std::string_view item, bool mask) {
   const std::string options = HeaderValue(catalogue, index, "options");
-  std::u16string content = DecodeCp1251(item);
-  if (!HasOption(options, "html")) {
-    content = PlainItemContent(content, mask ? 1 : 0, HasOption(options, "header"));
-  } else if (mask) {
-    MaskObsceneWords(content);
-  }
-  return TerminalText(content);
+  return TerminalText(ItemPageContent(DecodeCp1251(item), HasOption(options, "html"),
+                                      HasOption(options, "header"), mask ? 1 : 0));
 }
 
 int Fortune(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
