@@ -1,5 +1,6 @@
 // Reading base files and program files: only regular files, opened without blocking. Writing
-// them: whole, through a temporary file and a rename, never over anything but a regular file.
+// them: whole, through a temporary file and a rename, never over anything but a regular file,
+// into folders made private to the user where they are missing.
 #pragma once
 
 #include <cstddef>
