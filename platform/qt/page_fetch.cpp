@@ -25,7 +25,9 @@ QStringList ModuleCandidates() {
 TStartPageFetchEntry LoadEntry() {
   for (const QString& path : ModuleCandidates()) {
     QLibrary module(path);
-    // Never unloaded: its objects live as long as the program.
+    // Never unloaded: its objects live as long as the program. Without the hint Qt unloads
+    // the module when the program ends, under objects of its that are still there.
+    module.setLoadHints(QLibrary::PreventUnloadHint);
     if (!module.load()) continue;
     if (auto entry = reinterpret_cast<TStartPageFetchEntry>(module.resolve(kStartPageFetchEntry))) {
       return entry;

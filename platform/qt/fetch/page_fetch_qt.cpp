@@ -1,5 +1,4 @@
 // The module behind IPageFetch: Qt's network access manager.
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -11,9 +10,10 @@ namespace pestrel {
 namespace {
 
 QNetworkAccessManager& Manager() {
-  // One for the program, gone with the application object.
-  static QPointer<QNetworkAccessManager> manager;
-  if (!manager) manager = new QNetworkAccessManager(QCoreApplication::instance());
+  // One for the whole run, never torn down. Destroyed with the application object, it
+  // stopped its network thread while the application was half gone, and now and then left
+  // that thread's objects behind (LeakSanitizer saw it in about one run of a fetch in 150).
+  static QNetworkAccessManager* manager = new QNetworkAccessManager;
   return *manager;
 }
 
@@ -35,7 +35,7 @@ class TQtPageFetch final : public IPageFetch {
 
   ~TQtPageFetch() override {
     // The network layer's own connections to the reply stay; ours end here, so the abort
-    // below reports nothing. The reply is gone already when the application object was.
+    // below reports nothing.
     if (reply_) {
       QObject::disconnect(reply_.data(), nullptr, guard_, nullptr);
       reply_->abort();
