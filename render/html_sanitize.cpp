@@ -1,8 +1,11 @@
 #include "render/html_sanitize.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
+
+#include "render/combining_marks.h"
 
 namespace pestrel {
 
@@ -103,6 +106,8 @@ constexpr std::array kTags = {
 
 constexpr int kNoTag = -1;
 
+constexpr std::u16string_view kBreakTag = u"<br>";
+
 constexpr int TagIndex(std::u16string_view name) {
   for (size_t i = 0; i < kTags.size(); ++i) {
     if (kTags[i].Name == name) return static_cast<int>(i);
@@ -111,6 +116,8 @@ constexpr int TagIndex(std::u16string_view name) {
 }
 
 constexpr int kP = TagIndex(u"p");
+constexpr int kUl = TagIndex(u"ul");
+constexpr int kOl = TagIndex(u"ol");
 constexpr int kDiv = TagIndex(u"div");
 constexpr int kLi = TagIndex(u"li");
 constexpr int kDt = TagIndex(u"dt");
@@ -131,6 +138,25 @@ constexpr size_t kMaxTracked = 256;
 constexpr size_t kMaxTagName = 16;
 constexpr size_t kMaxAttributesPerTag = 16;
 
+// Room kept at the end of the page for the end tags of the elements open there.
+constexpr size_t LongestEndTag() {
+  size_t longest = 0;
+  for (size_t i = 0; i < kTags.size(); ++i) {
+    const TTag& tag = kTags[i];
+    longest = std::max(longest, (tag.WrittenAs.empty() ? tag.Name : tag.WrittenAs).size() + 3);
+  }
+  return longest;
+}
+// html and body come on top of the elements counted by kSanitizeMaxOpen.
+constexpr size_t kEndTagRoom = (kSanitizeMaxOpen + 2) * LongestEndTag();
+static_assert(kEndTagRoom < kSanitizeMaxOutput / 2);
+// Text and start tags end where they would pass this.
+constexpr size_t kContentLimit = kSanitizeMaxOutput - kEndTagRoom;
+
+// The longest character reference the layout reads: at most this many characters between
+// the "&" and the ";".
+constexpr size_t kMaxReferenceName = 8;
+
 bool IsSpace(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
@@ -142,6 +168,16 @@ bool IsLetter(char16_t c) {
 bool IsDigit(char16_t c) {
   return c >= u'0' && c <= u'9';
 }
+
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+constexpr char32_t kZeroWidthJoiner = 0x200D;
 
 char16_t Lower(char16_t c) {
   return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
@@ -250,17 +286,26 @@ struct TAttribute {
 struct TOpen {
   int Tag;
   bool Kept;
+  int Items = 0;  // of a list: the items kept in it
 };
 
 class TSanitizer {
  public:
-  explicit TSanitizer(std::u16string_view in) : in_(in) { out_.reserve(in.size() + 64); }
+  explicit TSanitizer(std::u16string_view in) : in_(in) {
+    out_.reserve(std::min(in.size() + 64, kSanitizeMaxOutput));
+  }
 
   std::u16string Run() {
-    while (pos_ < in_.size()) {
+    while (pos_ < in_.size() && !full_) {
       const char16_t c = in_[pos_];
       if (c == u'<') {
         Markup();
+      } else if (c == u'&') {
+        Reference();
+      } else if (IsHighSurrogate(c) && pos_ + 1 < in_.size() && IsLowSurrogate(in_[pos_ + 1])) {
+        const char32_t pair = 0x10000 + ((char32_t{c} - 0xD800) << 10) + (in_[pos_ + 1] - 0xDC00);
+        Shown(in_.substr(pos_, 2), pair);
+        pos_ += 2;
       } else {
         Text(c);
         ++pos_;
@@ -273,22 +318,114 @@ class TSanitizer {
  private:
   void Text(char16_t c) {
     if (c == u'<') {
-      Put(u"&lt;");
+      Shown(u"&lt;", c);
     } else if (c == u'>') {
-      Put(u"&gt;");
+      Shown(u"&gt;", c);
     } else if (c != 0) {
-      Put(std::u16string_view(&c, 1));
+      Shown(std::u16string_view(&c, 1), c);
     }
-    if (c != 0 && !IsSpace(c)) text_since_break_ = true;
   }
 
-  // Writes text, weighing each character as it goes. The page read again weighs the same
-  // characters the same, so it is cut at the same place.
-  void Put(std::u16string_view text) {
-    for (char16_t c : text) {
-      Weigh(1);
-      out_.push_back(c);
+  // At a "&": a character reference the way the layout reads it ("&name;", "&#digits;" or
+  // "&#xhex;") goes through as it stands and shows as one character, except one of the
+  // character 0, which the layout would draw as a box: it is dropped. Any other "&" is
+  // written as "&amp;", so that no reference can form where text meets what was dropped
+  // between (a tag, a reference of 0).
+  void Reference() {
+    const size_t name = pos_ + 1;
+    size_t end = name;
+    const bool numeric = end < in_.size() && in_[end] == u'#';
+    if (numeric) ++end;
+    const bool hex = numeric && end < in_.size() && (in_[end] == u'x' || in_[end] == u'X');
+    if (hex) ++end;
+    const size_t digits = end;
+    while (end < in_.size() && end - name <= kMaxReferenceName &&
+           (IsLetter(in_[end]) || IsDigit(in_[end]))) {
+      ++end;
     }
+    const bool formed = end > digits && end - name <= kMaxReferenceName && end < in_.size() &&
+                        in_[end] == u';' && (numeric || IsLetter(in_[name]));
+    if (!formed) {
+      Shown(u"&amp;", u'&');
+      ++pos_;
+      return;
+    }
+    const std::u16string_view reference = in_.substr(pos_, end + 1 - pos_);
+    pos_ = end + 1;
+    // What it shows, as far as breaking lines goes: the character of a number, the joiners
+    // by name; any other name shows as a letter.
+    char32_t shown = u'&';
+    if (numeric) {
+      shown = 0;
+      for (size_t i = digits; i < end; ++i) {
+        const char16_t d = in_[i];
+        const uint32_t digit = IsDigit(d) ? d - u'0' : (Lower(d) - u'a' + 10);
+        if (digit >= (hex ? 16u : 10u)) {
+          shown = u'&';  // not a number: the layout shows it as it stands
+          break;
+        }
+        shown = shown * (hex ? 16 : 10) + digit;
+      }
+      if (shown == 0) return;  // drawn as a box
+    } else if (reference == u"&zwj;") {
+      shown = kZeroWidthJoiner;
+    } else if (reference == u"&zwnj;") {
+      shown = 0x200C;
+    }
+    Shown(reference, shown);
+  }
+
+  // Writes what the layout shows as the one character `shown`. A run of characters without
+  // a break opportunity makes the layout's time grow with the square of its length (each
+  // line it lays out is first measured up to the run's end), so a long run gets break
+  // opportunities of its own (kSanitizeRunBreak). None goes before a combining mark: the
+  // layout looks for breaks only between clusters, and the mark would join the break's. A
+  // letter takes at most kSanitizeMaxMarks marks; the rest are dropped, as each mark costs
+  // the shaping a look back over all the marks before it. The counts go by what is written,
+  // so the page read again counts the same and gets no further breaks.
+  void Shown(std::u16string_view written, char32_t shown) {
+    const bool mark = IsCombiningMark(shown);
+    if (shown < 0x80 && IsSpace(static_cast<char16_t>(shown))) {
+      run_ = 0;
+      since_break_ = 0;
+      marks_ = 0;
+    } else if (shown == kSanitizeRunBreak) {
+      since_break_ = 0;
+      text_since_break_ = true;
+    } else {
+      if (mark && marks_ >= kSanitizeMaxMarks) return;
+      marks_ = mark ? marks_ + 1 : 0;
+      // Nor right after a joiner, unless the break is long overdue.
+      const bool joined =
+          mark || (last_shown_ == kZeroWidthJoiner && since_break_ < 2 * kSanitizeRunBreakEvery);
+      if (run_ >= kSanitizeRunBreakAfter && since_break_ >= kSanitizeRunBreakEvery && !joined) {
+        if (!Put(std::u16string_view(&kSanitizeRunBreak, 1))) return;
+        since_break_ = 0;
+      }
+      ++run_;
+      ++since_break_;
+      text_since_break_ = true;
+    }
+    if (!Put(written)) return;
+    last_shown_ = shown;
+  }
+
+  // Whether `units` more of text or start tags fit on the page; once one does not, the page
+  // ends there: the rest of the input is not read, and only end tags follow.
+  bool Room(size_t units) {
+    if (!full_ && out_.size() + units <= kContentLimit) return true;
+    full_ = true;
+    return false;
+  }
+
+  // Writes text, weighing it first. The page read again weighs the same characters the
+  // same, so it is cut at the same place. False when the page is full.
+  bool Put(std::u16string_view text) {
+    if (full_) return false;
+    Weigh(text.size());
+    if (!Room(text.size())) return false;
+    out_.append(text);
+    return true;
   }
 
   static uint64_t ElementWeight(int tag) {
@@ -485,6 +622,14 @@ class TSanitizer {
     return kNoTag;
   }
 
+  // Index of the innermost list kept (ul, ol), -1 outside all.
+  int InnermostList() const {
+    for (size_t k = open_.size(); k-- > 0;) {
+      if (open_[k].Kept && (open_[k].Tag == kUl || open_[k].Tag == kOl)) return static_cast<int>(k);
+    }
+    return -1;
+  }
+
   static bool HoldsRows(int tag) {
     return tag == kTable || tag == kThead || tag == kTbody || tag == kTfoot;
   }
@@ -521,7 +666,7 @@ class TSanitizer {
       if (seen_once_[index] || open_.size() >= kMaxTracked) return;
       if (parent != kNoTag && !(tag == kBody && parent == kHtml)) return;
       seen_once_[index] = true;
-      Write(tag);
+      if (!Write(tag)) return;
       open_.push_back({tag, true});
       ++kept_open_;
       return;
@@ -533,6 +678,12 @@ class TSanitizer {
       if ((flags & kLevel) && depth_ >= kSanitizeMaxDepth) return false;
       if (!(flags & kVoid) && (kept_open_ >= kSanitizeMaxOpen || open_.size() >= kMaxTracked)) {
         return false;
+      }
+      if (tag == kLi) {
+        const int list = InnermostList();
+        if (list >= 0 && open_[static_cast<size_t>(list)].Items >= kSanitizeMaxListItems) {
+          return false;
+        }
       }
       return Affordable(tag) && FitsHere(tag);
     };
@@ -547,8 +698,10 @@ class TSanitizer {
       }
     }
     if (keep) {
-      Write(tag);
+      if (!Write(tag)) return;  // the page is full
       budget_used_ += (flags & kTablePart) ? kSanitizeTablePartCost : 1;
+      const int list = tag == kLi ? InnermostList() : -1;
+      if (list >= 0) ++open_[static_cast<size_t>(list)].Items;
     } else {
       Flatten(tag);
     }
@@ -604,42 +757,53 @@ class TSanitizer {
   // What is left of a flattened tag: a line break for a block, a blank for a cell, so that
   // the words on either side stay apart.
   void Flatten(int tag) {
-    if (!Has(tag, kBlock) && tag != kBr) return;
+    if (full_ || (!Has(tag, kBlock) && tag != kBr)) return;
     if (Has(tag, kCell)) {
-      if (text_since_break_ && out_.back() != u' ') Put(u" ");
+      if (text_since_break_ && out_.back() != u' ') Shown(u" ", u' ');
       return;
     }
     if (!text_since_break_) return;
     const int parent = InnermostKept();
     if (budget_used_ < kSanitizeMarkupBudget && !HoldsRows(parent) && parent != kTr) {
       Weigh(ElementWeight(kBr));
-      out_.append(u"<br>");
+      if (!Room(kBreakTag.size())) return;
+      out_.append(kBreakTag);
       ++budget_used_;
+      run_ = 0;
+      since_break_ = 0;
     } else {
-      Put(u" ");
+      Shown(u" ", u' ');
     }
     text_since_break_ = false;
   }
 
-  void Write(int tag) {
-    out_.push_back(u'<');
-    out_.append(WrittenName(tag));
+  // Writes a start tag; false, writing nothing, when the page is full.
+  bool Write(int tag) {
+    tag_.clear();
+    tag_.push_back(u'<');
+    tag_.append(WrittenName(tag));
     for (size_t k = 0; k < attributes_.size(); ++k) {
       const TAttribute& attribute = attributes_[k];
       bool duplicate = false;  // the first of a name wins
       for (size_t m = 0; m < k; ++m) duplicate |= attributes_[m].Name == attribute.Name;
       if (duplicate || !AllowedAttribute(attribute.Name, attribute.Value)) continue;
       if (attribute.Name == u"face" && !FaceAllowed(attribute.Value)) continue;
-      out_.push_back(u' ');
-      out_.append(attribute.Name);
-      out_.append(u"=\"");
-      out_.append(attribute.Value);
-      out_.push_back(u'"');
+      tag_.push_back(u' ');
+      tag_.append(attribute.Name);
+      tag_.append(u"=\"");
+      tag_.append(attribute.Value);
+      tag_.push_back(u'"');
     }
-    out_.push_back(u'>');
+    tag_.push_back(u'>');
+    if (!Room(tag_.size())) return false;
+    out_.append(tag_);
     if (Has(tag, kBlock) || tag == kBr) {
+      // A new line: the text after it starts a run of its own.
       text_since_break_ = false;
+      run_ = 0;
+      since_break_ = 0;
     }
+    return true;
   }
 
   bool FaceAllowed(std::u16string_view face) {
@@ -655,6 +819,7 @@ class TSanitizer {
   std::u16string_view in_;
   size_t pos_ = 0;
   std::u16string out_;
+  std::u16string tag_;  // the start tag being written
   std::vector<TAttribute> attributes_;
   std::vector<TOpen> open_;
   std::vector<std::u16string> faces_;
@@ -666,6 +831,11 @@ class TSanitizer {
   uint64_t table_weight_ = 0;
   bool tables_closed_ = false;
   bool text_since_break_ = false;
+  bool full_ = false;       // the page has no room for more text or start tags
+  size_t run_ = 0;          // characters since the last white space or line start
+  size_t since_break_ = 0;  // characters since the last break opportunity
+  size_t marks_ = 0;        // combining marks in a row
+  char32_t last_shown_ = 0;
 };
 
 }  // namespace

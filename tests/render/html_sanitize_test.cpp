@@ -83,11 +83,19 @@ const std::vector<TSanitizeRow> kRows = {
      u"<html><body bgcolor=\"black\" text=\"#00FF00\">Ночь</body></html>"},
     {"newer_sections_read_as_div", u"<section><header>ш</header></section>",
      u"<div><div>ш</div></div>"},
-    // Entities stay as they are; so do bare ampersands. Plain "<" and ">" become entities.
-    {"entities_kept", u"&laquo;т&raquo; &amp; &#169; &#x41;&nbsp;&copy &lt;b&gt;",
-     u"&laquo;т&raquo; &amp; &#169; &#x41;&nbsp;&copy &lt;b&gt;"},
+    // Entities stay as they are. Plain "<" and ">" become entities, and so does an ampersand
+    // that starts none as the layout reads them (a name and ";" within 8 characters).
+    {"entities_kept", u"&laquo;т&raquo; &amp; &#169; &#x41;&nbsp;&copy &lt;b&gt;&thetasym;",
+     u"&laquo;т&raquo; &amp; &#169; &#x41;&nbsp;&amp;copy &lt;b&gt;&thetasym;"},
+    {"bare_ampersands", u"Том & Джерри &; &#; &#x; &a-b; &abcdefghi; &#1234567; &#12345678;",
+     u"Том &amp; Джерри &amp;; &amp;#; &amp;#x; &amp;a-b; &amp;abcdefghi; &#1234567; "
+     u"&amp;#12345678;"},
     {"bare_angle_brackets", u"1 < 2 > 0 <3 <", u"1 &lt; 2 &gt; 0 &lt;3 &lt;"},
     {"nul_dropped", std::u16string(u"а\0б", 3), u"аб"},
+    // The layout draws the character 0 as a box.
+    {"reference_of_nul_dropped", u"а&#0;б&#00;в&#x0;г&#X0000;д&#0000000;е", u"абвгде"},
+    {"no_reference_forms_around_a_dropped_one", u"&&#0;#0; &<x>#0; &#&#0;0;",
+     u"&amp;#0; &amp;#0; &amp;#0;"},
     // Dropped with their content.
     {"script", u"а<script>document.write('<b>')</script>б", u"аб"},
     {"script_end_tag_any_case", u"а<SCRIPT type=x>x</ScRiPt >б", u"аб"},
@@ -241,6 +249,11 @@ TTagSoupReport Read(const std::u16string& html) {
   return report;
 }
 
+std::u16string WithoutRunBreaks(std::u16string text) {
+  std::erase(text, kSanitizeRunBreak);
+  return text;
+}
+
 std::u16string Repeat(std::u16string_view piece, size_t times) {
   std::u16string out;
   out.reserve(piece.size() * times);
@@ -292,7 +305,8 @@ TEST(SanitizeHtml, ContentInsideTablesIsBoundedByItsWeight) {
   };
   for (const TRow& row : {
            TRow{"text_in_8_tables", Repeat(u"<table><tr><td>", 8) + Repeat(u"слово ", 20000)},
-           TRow{"text_in_1_table", u"<table><tr><td>" + Repeat(u"слово ", 150000)},
+           // In a single table the page's length ends the text before its weight does.
+           TRow{"text_in_2_tables", Repeat(u"<table><tr><td>", 2) + Repeat(u"слово ", 30000)},
            TRow{"cells_in_8_tables", Repeat(u"<table border=1><tr><td>x<td>", 8) +
                                          Repeat(u"<table><tr><td>я</td></tr></table>", 500)},
            TRow{"rows_of_paragraphs", u"<table>" + Repeat(u"<tr><td><p>абзац</p>", 3000)},
@@ -329,6 +343,163 @@ TEST(SanitizeHtml, FlattenedTablesKeepTheirWordsApart) {
   EXPECT_EQ(out.substr(b, c - b), u"б <br>");
 }
 
+// The longest stretch of characters the layout finds no break opportunity in: white space,
+// a zero-width space and every tag but the inline ones end a stretch; a reference and a pair
+// of surrogates are one character each.
+size_t LongestRun(std::u16string_view html) {
+  static const std::set<std::u16string_view> kInline = {
+      u"b",   u"strong", u"i",   u"em", u"u",    u"s",    u"strike", u"sub",
+      u"sup", u"small",  u"big", u"tt", u"code", u"font", u"span",   u"nobr"};
+  size_t longest = 0;
+  size_t run = 0;
+  for (size_t i = 0; i < html.size(); ++i) {
+    const char16_t c = html[i];
+    if (c == u'<') {
+      const size_t close = html.find(u'>', i);
+      std::u16string_view name = html.substr(i + 1, close - i - 1);
+      if (!name.empty() && name.front() == u'/') name.remove_prefix(1);
+      name = name.substr(0, name.find(u' '));
+      if (!kInline.count(name)) run = 0;
+      i = close;
+    } else if (c == u' ' || c == u'\r' || c == u'\n' || c == u'\t' || c == kSanitizeRunBreak) {
+      run = 0;
+    } else {
+      if (c == u'&') i = html.find(u';', i);
+      const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < html.size();
+      if (pair) ++i;
+      longest = std::max(longest, ++run);
+    }
+  }
+  return longest;
+}
+
+// The longest stretch the sanitizer leaves: a break due before combining marks comes after
+// them.
+constexpr size_t kLongestRun = kSanitizeRunBreakAfter + kSanitizeMaxMarks;
+
+struct TRunRow {
+  const char* Name;
+  std::u16string Input;
+  std::u16string Text;  // what is written, break opportunities left out
+  bool Broken;          // whether break opportunities are added
+};
+
+class SanitizeHtmlRuns : public ::testing::TestWithParam<TRunRow> {};
+
+// A long run of characters without a break opportunity gets zero-width spaces: after
+// kSanitizeRunBreakAfter characters, then every kSanitizeRunBreakEvery; nothing else changes.
+TEST_P(SanitizeHtmlRuns, GetBreakOpportunities) {
+  const TRunRow& row = GetParam();
+  const std::u16string out = SanitizeHtml(row.Input);
+  EXPECT_EQ(Utf8(WithoutRunBreaks(out)), Utf8(row.Text));
+  EXPECT_LE(LongestRun(out), kLongestRun);
+  const auto breaks = [](const std::u16string& text) {
+    return std::count(text.begin(), text.end(), kSanitizeRunBreak);
+  };
+  EXPECT_EQ(breaks(out) > breaks(row.Input), row.Broken);
+  EXPECT_EQ(Utf8(SanitizeHtml(out)), Utf8(out)) << "sanitized again, the page gets no more breaks";
+  for (size_t i = out.find(kSanitizeRunBreak); i != std::u16string::npos && i + 1 < out.size();
+       i = out.find(kSanitizeRunBreak, i + 1)) {
+    ASSERT_GT(i, 0u);
+    EXPECT_FALSE(out[i - 1] >= 0xD800 && out[i - 1] <= 0xDBFF) << "a pair of surrogates split";
+    EXPECT_NE(out[i + 1], u'\u0301') << "an accent torn from its letter";
+    EXPECT_NE(out.compare(i + 1, 2, u"&#"), 0) << "a reference after a break";
+  }
+}
+
+std::u16string LetterRun(size_t length) {
+  return std::u16string(length, u'a');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SanitizeHtmlRuns,
+    ::testing::Values(
+        TRunRow{"letters", LetterRun(5000), LetterRun(5000), true},
+        TRunRow{"quotation_marks", std::u16string(5000, u'\u2039'), std::u16string(5000, u'\u2039'),
+                true},
+        TRunRow{"angle_brackets", std::u16string(5000, u'<'), Repeat(u"&lt;", 5000), true},
+        TRunRow{"no_break_spaces", Repeat(u"&nbsp;", 5000), Repeat(u"&nbsp;", 5000), true},
+        TRunRow{"ideographs", std::u16string(5000, u'\u4E00'), std::u16string(5000, u'\u4E00'),
+                true},
+        TRunRow{"words_shorter_than_the_first_break", Repeat(LetterRun(127) + u" ", 40),
+                Repeat(LetterRun(127) + u" ", 40), false},
+        TRunRow{"through_inline_tags", Repeat(u"<b>" + LetterRun(100) + u"</b>", 3),
+                Repeat(u"<b>" + LetterRun(100) + u"</b>", 3), true},
+        TRunRow{"ended_by_line_breaks", Repeat(LetterRun(100) + u"<br>", 50),
+                Repeat(LetterRun(100) + u"<br>", 50), false},
+        TRunRow{"ended_by_paragraphs", Repeat(u"<p>" + LetterRun(120) + u"</p>", 50),
+                Repeat(u"<p>" + LetterRun(120) + u"</p>", 50), false},
+        TRunRow{"surrogate_pairs", Repeat(u"\U0001F600", 3000), Repeat(u"\U0001F600", 3000), true},
+        TRunRow{"accented_letters", Repeat(u"а\u0301", 3000), Repeat(u"а\u0301", 3000), true},
+        TRunRow{"accented_letters_by_reference", Repeat(u"а&#769;", 3000), Repeat(u"а&#769;", 3000),
+                true},
+        TRunRow{"most_accents", Repeat(u"a" + std::u16string(kSanitizeMaxMarks, u'\u0301'), 300),
+                Repeat(u"a" + std::u16string(kSanitizeMaxMarks, u'\u0301'), 300), true},
+        // Past the limit, marks are dropped: a letter keeps kSanitizeMaxMarks of them.
+        TRunRow{"marks_alone", u"a" + std::u16string(5000, u'\u0301'),
+                u"a" + std::u16string(kSanitizeMaxMarks, u'\u0301'), false},
+        TRunRow{"marks_by_reference",
+                u"a" + Repeat(u"&#x301;", 5000) + u" b" + Repeat(u"&#769;", 5000),
+                u"a" + Repeat(u"&#x301;", kSanitizeMaxMarks) + u" b" +
+                    Repeat(u"&#769;", kSanitizeMaxMarks),
+                false},
+        // The page's own count as break opportunities, but a run through them is still long.
+        TRunRow{"zero_width_spaces_of_the_page", Repeat(LetterRun(100) + u"\u200B", 50),
+                Repeat(LetterRun(100), 50), true}),
+    RowName<TRunRow>);
+
+TEST(SanitizeHtml, RunBreaksComeAfterTheFirstStretchThenEveryFew) {
+  const std::u16string out = SanitizeHtml(LetterRun(1000));
+  std::vector<size_t> breaks;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == kSanitizeRunBreak) breaks.push_back(i - breaks.size());
+  }
+  ASSERT_FALSE(breaks.empty());
+  EXPECT_EQ(breaks.front(), kSanitizeRunBreakAfter);
+  for (size_t k = 1; k < breaks.size(); ++k) {
+    EXPECT_EQ(breaks[k] - breaks[k - 1], kSanitizeRunBreakEvery) << "break " << k;
+  }
+  EXPECT_LE(1000u - breaks.back(), kSanitizeRunBreakEvery);
+}
+
+// Qt renumbers a list's items each time one is added, so one list keeps at most
+// kSanitizeMaxListItems; the later ones read as lines of their own, their text whole.
+TEST(SanitizeHtml, ListItemsAreCappedPerList) {
+  struct TRow {
+    const char* Name;
+    std::u16string Page;
+    size_t Items;  // list items kept
+  };
+  const size_t cap = static_cast<size_t>(kSanitizeMaxListItems);
+  for (const TRow& row : {
+           TRow{"bullets", u"<ul>" + Repeat(u"<li>я", 16383), cap},
+           TRow{"numbers", u"<ol>" + Repeat(u"<li>я</li>\r\n", 16383) + u"</ol>", cap},
+           TRow{"a_list_in_a_list",
+                u"<ul><li>я<ul>" + Repeat(u"<li>я", 300) + u"</ul>" + Repeat(u"<li>я", 300),
+                2 * cap},
+           TRow{"list_after_list", Repeat(u"<ol>" + Repeat(u"<li>я", 300) + u"</ol>", 3), 3 * cap},
+           TRow{"short_list", u"<ul>" + Repeat(u"<li>я", 200), 200},
+       }) {
+    const std::u16string out = SanitizeHtml(row.Page);
+    size_t items = 0;
+    for (size_t at = 0; (at = out.find(u"<li>", at)) != std::u16string::npos; ++at) ++items;
+    EXPECT_EQ(items, row.Items) << row.Name;
+    size_t letters_in = 0;
+    size_t letters_out = 0;
+    for (char16_t c : row.Page) letters_in += c == u'я';
+    for (char16_t c : out) letters_out += c == u'я';
+    EXPECT_EQ(letters_out, letters_in) << row.Name;
+    EXPECT_EQ(out.find(u"яя"), std::u16string::npos) << row.Name << ": items run together";
+    EXPECT_TRUE(Read(out).WellNested) << row.Name;
+    EXPECT_EQ(SanitizeHtml(out), out) << row.Name;
+  }
+  // Terms and definitions are not a list to the layout, and are not capped.
+  const std::u16string terms = SanitizeHtml(u"<dl>" + Repeat(u"<dt>я<dd>ю", 1000));
+  size_t kept = 0;
+  for (size_t at = 0; (at = terms.find(u"<dt>", at)) != std::u16string::npos; ++at) ++kept;
+  EXPECT_EQ(kept, 1000u);
+}
+
 TEST(SanitizeHtml, InlineNestingIsBounded) {
   const TTagSoupReport report = Read(SanitizeHtml(Repeat(u"<font color=red>", 100000) + u"х"));
   EXPECT_TRUE(report.WellNested);
@@ -361,12 +532,54 @@ TEST(SanitizeHtml, FontFacesAreBounded) {
 }
 
 TEST(SanitizeHtml, HugeInputIsCutAtTheCap) {
-  std::u16string page(kSanitizeMaxChars + 1000, u'ж');
-  EXPECT_EQ(SanitizeHtml(page).size(), kSanitizeMaxChars);
-  // A pair of surrogates across the cap is left out whole.
+  // What lies past the cap is not read, not even to end a comment begun before it.
+  const std::u16string comment = u"<!--" + std::u16string(kSanitizeMaxChars, u'x') + u"-->после";
+  EXPECT_EQ(SanitizeHtml(comment), u"");
+  EXPECT_EQ(SanitizeHtml(u"<!--" + std::u16string(1000, u'x') + u"-->после"), u"после");
+  // A pair of surrogates across the cap is left out whole (NUL is dropped: nothing else is
+  // written).
+  std::u16string page(kSanitizeMaxChars + 1000, u'\0');
   page[kSanitizeMaxChars - 1] = 0xD83D;
   page[kSanitizeMaxChars] = 0xDE00;
-  EXPECT_EQ(SanitizeHtml(page).size(), kSanitizeMaxChars - 1);
+  EXPECT_EQ(SanitizeHtml(page), u"");
+  page[kSanitizeMaxChars - 2] = 0xD83D;
+  page[kSanitizeMaxChars - 1] = 0xDE00;
+  EXPECT_EQ(SanitizeHtml(page), u"\U0001F600");
+}
+
+// What is written is bounded, end tags included, however much each character of the page
+// grows ("<" is written as "&lt;"), and the page ends whole: the text before the cut as it
+// stands, every element closed.
+TEST(SanitizeHtml, OutputIsCutAtItsCap) {
+  struct TRow {
+    const char* Name;
+    std::u16string Page;
+    std::u16string_view Piece;  // the page's text is this, again and again
+  };
+  const std::u16string words = Repeat(u"слово ", kSanitizeMaxOutput / 3);
+  for (const TRow& row : {
+           TRow{"angle_brackets", std::u16string(kSanitizeMaxChars, u'<'), u"&lt;"},
+           TRow{"ampersands", std::u16string(kSanitizeMaxChars, u'&'), u"&amp;"},
+           TRow{"words", words, u"слово "},
+           TRow{"words_deep_in_markup",
+                Repeat(u"<blockquote>", 8) + Repeat(u"<font color=red>", 40) + words, u"слово "},
+           TRow{"references", Repeat(u"&laquo;", kSanitizeMaxChars / 7), u"&laquo;"},
+       }) {
+    const std::u16string out = SanitizeHtml(row.Page);
+    EXPECT_LE(out.size(), kSanitizeMaxOutput) << row.Name;
+    EXPECT_GT(out.size(), kSanitizeMaxOutput - 2048) << row.Name << ": cut far before the cap";
+    const TTagSoupReport report = Read(out);
+    EXPECT_TRUE(report.WellNested) << row.Name;
+    // The text is whole pieces up to the cut (between the break opportunities added).
+    const std::u16string text = WithoutRunBreaks(out);
+    const size_t first = text.find(row.Piece);
+    ASSERT_NE(first, std::u16string::npos) << row.Name;
+    size_t at = first;
+    while (text.compare(at, row.Piece.size(), row.Piece) == 0) at += row.Piece.size();
+    EXPECT_EQ(text.find(row.Piece, at), std::u16string::npos) << row.Name;
+    EXPECT_GT(at, kSanitizeMaxOutput * 7 / 8) << row.Name;
+    EXPECT_EQ(SanitizeHtml(out), out) << row.Name;
+  }
 }
 
 // Random tag soup made of the markup pages use and of markup they must not: whatever comes
