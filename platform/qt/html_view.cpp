@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocument>
@@ -10,6 +11,7 @@
 #include <QTextObjectInterface>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 #include "bases/cp1251.h"
 #include "pestrel_version.h"
@@ -170,7 +172,13 @@ void THtmlView::Display(const QString& source) {
   if (body_text_.isValid()) sheet += QStringLiteral("body{color:%1}").arg(body_text_.name());
   document()->setDefaultStyleSheet(sheet);
   document()->documentLayout()->registerHandler(QTextFormat::ImageObject, no_images_);
+  // A scroll bar that appears once the page is laid out narrows it, and the whole page is
+  // laid out twice more (measured): a long page gets its bar first.
+  const Qt::ScrollBarPolicy bar = verticalScrollBarPolicy();
+  const bool bar_first = page.size() > kLongPageChars && bar == Qt::ScrollBarAsNeeded;
+  if (bar_first) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHtml(page);
+  if (bar_first) setVerticalScrollBarPolicy(bar);
   FitColumn();
 }
 
@@ -209,6 +217,15 @@ void THtmlView::SetPixelSize(int pixels) {
 
 QVariant THtmlView::loadResource(int /*type*/, const QUrl& /*name*/) {
   return {};
+}
+
+QMimeData* THtmlView::createMimeDataFromSelection() const {
+  const std::unique_ptr<QMimeData> laid_out(QTextBrowser::createMimeDataFromSelection());
+  const QChar added(kSanitizeRunBreak);
+  auto* copied = new QMimeData;
+  if (laid_out->hasHtml()) copied->setHtml(laid_out->html().remove(added));
+  copied->setText(laid_out->text().remove(added));
+  return copied;
 }
 
 void THtmlView::contextMenuEvent(QContextMenuEvent* event) {

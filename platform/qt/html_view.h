@@ -27,6 +27,9 @@ inline constexpr int kNavigateMaxRedirects = 5;
 // The widest column of text, in average characters of the current size: longer lines are
 // hard to follow, so a wider page area keeps the text in a centred column of this width.
 inline constexpr int kColumnCharacters = 70;
+// A page of more characters than this (as it reaches the layout) is longer than any screen
+// shows: it gets its scroll bar before it is laid out.
+inline constexpr qsizetype kLongPageChars = 32768;
 
 class THtmlView : public QTextBrowser, public IHtmlViewer {
   Q_OBJECT
@@ -84,6 +87,10 @@ class THtmlView : public QTextBrowser, public IHtmlViewer {
  protected:
   // Pages never pull anything in: no images, style sheets or other files, local or remote.
   QVariant loadResource(int type, const QUrl& name) override;
+  // The selection as it is copied, dragged or offered as the X11 selection, without the
+  // break opportunities the sanitizer added (nor the page's own zero-width spaces, which
+  // cannot be told from them).
+  QMimeData* createMimeDataFromSelection() const override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
