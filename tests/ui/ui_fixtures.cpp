@@ -1,6 +1,7 @@
 #include "tests/ui/ui_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -149,6 +150,12 @@ void AnswerSearch(const QString& word) {
 
 QString PageText(QWidget* html) {
   return static_cast<QTextBrowser*>(html)->toPlainText();
+}
+
+double ProcessorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 }  // namespace pestrel::ui_test

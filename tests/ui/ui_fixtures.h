@@ -121,4 +121,8 @@ struct TByName {
 // The plain text of a page area.
 QString PageText(QWidget* html);
 
+// The processor time the test process has used, in seconds: what a "no freeze" bound
+// measures, since other work on the machine does not add to it.
+double ProcessorSeconds();
+
 }  // namespace pestrel::ui_test
