@@ -17,6 +17,7 @@
 #include "platform/memory.h"
 #include "platform/qt/html_view.h"
 #include "platform/qt/services_qt.h"
+#include "render/combining_marks.h"
 #include "render/html_sanitize.h"
 #include "render/html_text.h"
 #include "render/page.h"
@@ -160,6 +161,26 @@ TEST(HostileAnswer, OneLongWordIsShownWithinASecond) {
       "update answer of one 900 KiB word: fetched and shown in %.0f ms of processor "
       "time\n",
       seconds * 1000);
+}
+
+// No break goes before a combining mark, as Qt would take it into the mark's cluster: the
+// table holds every mark of Qt's own Unicode data, and besides them only characters of the
+// kinds a letter also takes into its cluster.
+TEST(CombiningMarks, AreQtsMarks) {
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    const QChar::Category category = QChar::category(c);
+    const bool mark = category == QChar::Mark_NonSpacing ||
+                      category == QChar::Mark_SpacingCombining || category == QChar::Mark_Enclosing;
+    if (mark) {
+      ASSERT_TRUE(IsCombiningMark(c)) << std::hex << static_cast<uint32_t>(c);
+    } else if (IsCombiningMark(c)) {
+      // Joiners and tags, jamo, sound marks, emoji modifiers, or unassigned between marks.
+      ASSERT_TRUE(category == QChar::Other_Format || category == QChar::Letter_Other ||
+                  category == QChar::Letter_Modifier || category == QChar::Symbol_Modifier ||
+                  category == QChar::Other_NotAssigned)
+          << std::hex << static_cast<uint32_t>(c);
+    }
+  }
 }
 
 }  // namespace
