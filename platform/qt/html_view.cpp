@@ -119,7 +119,9 @@ void THtmlView::Send(uint32_t message, uint32_t /*wparam*/, int32_t value,
       pending_.clear();
       break;
     case DTM_ADDTEXTW:
-      pending_.append(text);
+      // The sanitizer reads no further than its cap: a page of 60 MB is not copied whole.
+      pending_.append(
+          text.substr(0, kSanitizeMaxChars - std::min(pending_.size(), kSanitizeMaxChars)));
       break;
     case DTM_ENDOFSOURCE:
       Display(ToQString(pending_));
