@@ -51,11 +51,9 @@ QString WithoutRunBreaks(QString text) {
   return text.remove(QChar(kSanitizeRunBreak));
 }
 
-std::u16string Repeat(std::u16string_view piece, size_t times) {
-  std::u16string out;
-  out.reserve(piece.size() * times);
-  for (size_t i = 0; i < times; ++i) out.append(piece);
-  return out;
+// An HTML list of `count` items as `item` writes each.
+std::u16string List(const QString& item, int count) {
+  return ToU16(QStringLiteral("<ul>") + item.repeated(count));
 }
 
 struct THostilePage {
@@ -129,9 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         THostilePage{"html_item_of_1_MB_of_angle_brackets", true, std::u16string(1000000, u'<'),
                      std::nullopt, QString(1000, u'<')},
         // Items with text are the slow kind; empty ones Qt leaves out.
-        THostilePage{"list_of_16383_items", true, u"<ul>" + Repeat(u"<li>я", 16383), std::nullopt,
-                     QStringLiteral("я\nя\nя")},
-        THostilePage{"list_of_16383_empty_items", true, u"<ul>" + Repeat(u"<li>", 16383) + u"x",
+        THostilePage{"list_of_16383_items", true, List(QStringLiteral("<li>я"), 16383),
+                     std::nullopt, QStringLiteral("я\nя\nя")},
+        THostilePage{"list_of_16383_empty_items", true, List(QStringLiteral("<li>"), 16383) + u"x",
                      std::nullopt, QStringLiteral("x")},
         // What reaches the page from a large favourite: only the start is read.
         THostilePage{"item_of_8_MiB_of_a", false, std::u16string(8 << 20, u'a'),
