@@ -23,10 +23,10 @@
 
 namespace {
 
-// Processor time, not wall time: on a loaded machine the wall clock ran past the budget. The
-// reader lays out any page within 0.35 s (the worst kind, a change of script after every
-// letter, at the page's cap); in this build the sanitizers' allocator and the fuzzer's
-// hooks on Qt's allocations and string comparisons make the same page take 1 to 2 s.
+// Processor time, not wall time: on a loaded machine the wall clock ran past the budget. One
+// layout of the worst page found (a change of script after every letter, at the page's cap)
+// takes 0.24 s outside this build; here the sanitizers' allocator and the fuzzer's hooks on
+// Qt's allocations and string comparisons make the same work take about 2 s.
 constexpr double kBudgetSeconds = 3.0;
 constexpr qreal kPageWidth = 360;
 
