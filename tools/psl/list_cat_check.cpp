@@ -138,7 +138,7 @@ int Check(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
   int status = 0;
   for (const std::string& path : parsed.Positional) {
     status |= GuardCommand(err, [&] {
-      const TFileReport report = ExamineFile(path, ReadWholeFile(path));
+      const TFileReport report = ExamineFile(OpenForReading(path));
       if (ReportProblems(path, report, err)) return 1;
       out << path << ": ok, " << report.Records.size()
           << (report.Records.size() == 1 ? " record, " : " records, ") << report.ItemCount
