@@ -42,10 +42,10 @@ int Search(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
   const std::string pattern = MakeSearchPattern(word);
 
   const bool all = parsed.HasFlag("--all");
-  const TByteFold& fold = SearchFold(parsed.HasFlag("--yo"));
+  const TSearchMatcher matcher(pattern, SearchFold(parsed.HasFlag("--yo")));
   bool found = false;
-  for (int32_t i = FindMatch(items, pattern, 0, fold); i >= 0;
-       i = all ? FindMatch(items, pattern, i + 1, fold) : -1) {
+  for (int32_t i = FindMatch(items, matcher, 0); i >= 0;
+       i = all ? FindMatch(items, matcher, i + 1) : -1) {
     out << i << '\t' << Cp1251ToUtf8(items[static_cast<size_t>(i)]) << '\n';
     found = true;
   }
