@@ -24,6 +24,9 @@
 #include "bases/record.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"
+#include "viewer/favourites.h"
+#include "viewer/positions.h"
+#include "viewer/user_data.h"
 #include "viewer/viewer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -149,6 +152,7 @@ struct TChildResult {
   bool Exited = false;
   int Code = -1;
   int64_t PeakBytes = 0;
+  double CpuSeconds = 0;
 };
 
 // Runs `work` in a child process; its exit code and peak resident memory (wait4 gives the
@@ -165,6 +169,8 @@ TChildResult RunInChild(const std::function<int()>& work) {
   result.Exited = WIFEXITED(status);
   result.Code = result.Exited ? WEXITSTATUS(status) : -1;
   result.PeakBytes = static_cast<int64_t>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
+  result.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return result;
 }
 
@@ -373,6 +379,81 @@ TEST_P(SparseFileMemory, PslCheckInstallAndTheReaderFollowTheDeclaredBody) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SparseFileMemory, ::testing::ValuesIn(SparseCases()),
                          [](const auto& param_info) { return std::string(param_info.param.Name); });
+
+// The reader's own data files of 100 000 and 1 000 000 lines, and a favourites file of one
+// line of 200 MB: read on the way to the window, so bounded in memory and in processor time
+// (a hard bound, with a wide margin: reading them took 15.9 s and about 25 minutes once).
+struct TDataFileCase {
+  const char* Name;
+  std::string_view File;
+  int64_t Lines;
+  enum { kDistinct, kOneRepeated, kOneLineHole } Kind;
+};
+
+constexpr double kDataFileCpuSeconds = 2.0;
+
+void WriteDataFile(const std::string& path, const TDataFileCase& row) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  const bool favourites = row.File == kFavouritesFileName;
+  for (int64_t k = 0; row.Kind != TDataFileCase::kOneLineHole && k < row.Lines; ++k) {
+    const int64_t n = row.Kind == TDataFileCase::kDistinct ? k : 0;
+    if (favourites) {
+      const std::string text = "joke " + std::to_string(n);
+      std::fprintf(file, "jokes\t%016llx\t%s\t2025-01-02\t\n",
+                   static_cast<unsigned long long>(ItemTextHash(text)), text.c_str());
+    } else {
+      std::fprintf(file, "base_%lld\t7\t3\t10\n", static_cast<long long>(n));
+    }
+  }
+  std::fclose(file);
+  if (row.Kind == TDataFileCase::kOneLineHole) {
+    ASSERT_EQ(::truncate(path.c_str(), 200'000'000), 0);
+  }
+}
+
+class DataFileMemory : public ::testing::TestWithParam<TDataFileCase> {};
+
+TEST_P(DataFileMemory, ReadingIsBoundedInMemoryAndTime) {
+  const TDataFileCase& row = GetParam();
+  TFolder folder;
+  WriteDataFile(folder / std::string(row.File), row);
+  const TChildResult run = RunInChild([&] {
+    TUserData user;
+    user.Load(folder / "");
+    // Each of these files passes a limit: one warning, and what came before it is read.
+    const bool read = row.File == kFavouritesFileName
+                          ? (row.Kind == TDataFileCase::kOneLineHole
+                                 ? user.Favourites().Items().empty()
+                                 : user.Favourites().Items().size() == kMaxFavourites)
+                          : user.Positions().Find("base_0") != nullptr;
+    return user.Warnings().size() == 1 && read ? 0 : 1;
+  });
+  ASSERT_TRUE(run.Exited);
+  EXPECT_EQ(run.Code, 0);
+  std::printf("  %s: peak %.1f MB, %.3f s of processor time\n", row.Name,
+              static_cast<double>(run.PeakBytes) / 1e6, run.CpuSeconds);
+  EXPECT_LE(run.CpuSeconds, kDataFileCpuSeconds);
+#ifndef PESTREL_SANITIZED
+  EXPECT_LE(run.PeakBytes, kCeilingBase);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DataFileMemory,
+    ::testing::Values(TDataFileCase{"positions_100000_lines", kPositionsFileName, 100'000,
+                                    TDataFileCase::kDistinct},
+                      TDataFileCase{"positions_1000000_lines", kPositionsFileName, 1'000'000,
+                                    TDataFileCase::kDistinct},
+                      TDataFileCase{"positions_1000000_lines_of_one_base", kPositionsFileName,
+                                    1'000'000, TDataFileCase::kOneRepeated},
+                      TDataFileCase{"favourites_100000_lines", kFavouritesFileName, 100'000,
+                                    TDataFileCase::kDistinct},
+                      TDataFileCase{"favourites_1000000_lines", kFavouritesFileName, 1'000'000,
+                                    TDataFileCase::kDistinct},
+                      TDataFileCase{"favourites_one_line_of_200_mb", kFavouritesFileName, 1,
+                                    TDataFileCase::kOneLineHole}),
+    [](const auto& param_info) { return std::string(param_info.param.Name); });
 
 // Allocation failure while opening: a reason, never an exception that would end the reader.
 // The address space is limited in a child process (not under the sanitizers, which reserve
