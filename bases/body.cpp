@@ -26,25 +26,7 @@ TLoadError InflateBody(const TOneBase& base, std::string& out) {
   // The file may have changed since discovery: its sizes are checked again.
   const TRecordFixedPart part{base.RecordSize, base.HeaderSize, base.BodySize};
   if (!RecordSizesSane(part, base.RecordOffset, file.Size())) return TLoadError::kSizesChanged;
-  TInflatedBody inflated = InflateRecordBody(
-      file, static_cast<int64_t>(base.RecordOffset) + kFixedPartSize + base.HeaderSize,
-      static_cast<int64_t>(base.RecordSize) - kFixedPartSize - base.HeaderSize, base.BodySize);
-  switch (inflated.End) {
-    case TInflateEnd::kStreamEnded:
-      // Bytes after the end of the stream inside the record are not read: a body that
-      // inflates whole is taken, as a one-call inflation takes it.
-      out = std::move(inflated.Body);
-      return TLoadError::kNone;
-    case TInflateEnd::kUnreadable:
-      return TLoadError::kUnreadable;
-    case TInflateEnd::kOutOfMemory:
-      return TLoadError::kOutOfMemory;
-    case TInflateEnd::kTooLong:
-    case TInflateEnd::kCutShort:
-    case TInflateEnd::kDamaged:
-      break;
-  }
-  return TLoadError::kDamaged;
+  return InflateBaseRecord(file, base, out);
 }
 
 bool Report(TLoadError result, TLoadError* error) {
@@ -113,6 +95,32 @@ TInflatedBody InflateRecordBody(const TRegularFile& file, int64_t offset, int64_
   inflateEnd(&stream);
   result.Body = std::move(body);
   return result;
+}
+
+TLoadError InflateBaseRecord(const TRegularFile& file, const TOneBase& base, std::string& out,
+                             int64_t* trailing) {
+  const int64_t compressed =
+      static_cast<int64_t>(base.RecordSize) - kFixedPartSize - base.HeaderSize;
+  TInflatedBody inflated = InflateRecordBody(
+      file, static_cast<int64_t>(base.RecordOffset) + kFixedPartSize + base.HeaderSize, compressed,
+      base.BodySize);
+  switch (inflated.End) {
+    case TInflateEnd::kStreamEnded:
+      // Bytes after the end of the stream inside the record are not read: a body that
+      // inflates whole is taken, as a one-call inflation takes it.
+      if (trailing) *trailing = compressed - inflated.Consumed;
+      out = std::move(inflated.Body);
+      return TLoadError::kNone;
+    case TInflateEnd::kUnreadable:
+      return TLoadError::kUnreadable;
+    case TInflateEnd::kOutOfMemory:
+      return TLoadError::kOutOfMemory;
+    case TInflateEnd::kTooLong:
+    case TInflateEnd::kCutShort:
+    case TInflateEnd::kDamaged:
+      break;
+  }
+  return TLoadError::kDamaged;
 }
 
 bool LoadBaseBody(const TCatalogue& catalogue, int index, std::string& out, TLoadError* error) {

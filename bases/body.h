@@ -35,6 +35,13 @@ struct TInflatedBody {
 TInflatedBody InflateRecordBody(const TRegularFile& file, int64_t offset, int64_t compressed_size,
                                 int32_t body_size);
 
+// InflateRecordBody for the record of `base` in `file`, as the reader takes a body: kNone
+// with the body in `out`, else why not (`out` is then left as it was). `trailing`, when
+// given, gets the number of the record's compressed bytes after the end of its zlib stream,
+// which opening the base never reads.
+TLoadError InflateBaseRecord(const TRegularFile& file, const TOneBase& base, std::string& out,
+                             int64_t* trailing = nullptr);
+
 // Reads the compressed body of base `index` from where discovery found it and inflates it.
 // On failure `out` is left as it was and `error`, when given, says why.
 bool LoadBaseBody(const TCatalogue& catalogue, int index, std::string& out,

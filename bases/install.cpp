@@ -61,26 +61,15 @@ std::string Join(const std::string& folder, const std::string& name) {
 // base never reads, would be copied for nothing, and a record may claim 2 GiB of them that
 // a sparse file of a few kilobytes holds.
 TLoadError CheckWholeBody(const TRegularFile& file, const TOneBase& base) {
-  const int64_t compressed =
-      static_cast<int64_t>(base.RecordSize) - kFixedPartSize - base.HeaderSize;
-  TInflatedBody inflated = InflateRecordBody(
-      file, static_cast<int64_t>(base.RecordOffset) + kFixedPartSize + base.HeaderSize, compressed,
-      base.BodySize);
-  switch (inflated.End) {
-    case TInflateEnd::kStreamEnded:
-      break;
-    case TInflateEnd::kUnreadable:
-      return TLoadError::kUnreadable;
-    case TInflateEnd::kOutOfMemory:
-      return TLoadError::kOutOfMemory;
-    case TInflateEnd::kTooLong:
-    case TInflateEnd::kCutShort:
-    case TInflateEnd::kDamaged:
-      return TLoadError::kDamaged;
+  std::string body;
+  int64_t trailing = 0;
+  if (const TLoadError error = InflateBaseRecord(file, base, body, &trailing);
+      error != TLoadError::kNone) {
+    return error;
   }
-  if (inflated.Consumed < compressed) return TLoadError::kDamaged;
+  if (trailing > 0) return TLoadError::kDamaged;
   TItemList items;
-  if (!TItemList::FromBody(std::move(inflated.Body), kMaxItems, items)) {
+  if (!TItemList::FromBody(std::move(body), kMaxItems, items)) {
     return TLoadError::kTooManyItems;
   }
   return TLoadError::kNone;

@@ -44,6 +44,6 @@ echo "psl search --all over $(fortune_files | wc -l) fortune files in one base, 
 for m in "${!masks[@]}"; do
   found=$("$PSL" search "$work/ru_all.psl" "${masks[$m]}" --all 2>/dev/null | wc -l || true)
   ms=$(median "$work/$m.ms")
-  printf '  %-14s %8.1f ms  %6s matches  %.2fx "*"\n' "${names[$m]}" "$ms" "$found" \
-    "$(awk -v a="$ms" -v b="$star" 'BEGIN { print a / b }')"
+  printf '  %8.1f ms  %6s matches  %5.2fx "*"   %s\n' "$ms" "$found" \
+    "$(awk -v a="$ms" -v b="$star" 'BEGIN { print a / b }')" "${names[$m]}"
 done

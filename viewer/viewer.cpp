@@ -41,33 +41,24 @@ struct TChangeTexts {
 };
 
 void ReportChange(IMessageBox& messages, const TUserChange& change, const TChangeTexts& texts) {
-  const std::u16string detail = ErrorText(change.Error);
   // The file's trouble is an error; a change refused for its own size, or for a moment, is
   // a warning.
-  const auto show = [&](std::u16string_view text, int32_t icon) {
-    if (!text.empty()) messages.Show(text, icon, detail);
+  const struct {
+    TUserChangeResult Result;
+    std::u16string_view Text;
+    int32_t Icon;
+  } kMessages[] = {
+      {TUserChangeResult::kNotWritten, texts.NotWritten, kIconError},
+      {TUserChangeResult::kUnreadable, texts.Unreadable, kIconError},
+      {TUserChangeResult::kOverLimit, texts.OverLimit, kIconError},
+      {TUserChangeResult::kBusy, texts.Busy, kIconExclamation},
+      {TUserChangeResult::kTooLong, texts.TooLong, kIconExclamation},
+      {TUserChangeResult::kFull, texts.Full, kIconExclamation},
   };
-  switch (change.Result) {
-    case TUserChangeResult::kDone:
-      break;
-    case TUserChangeResult::kNotWritten:
-      show(texts.NotWritten, kIconError);
-      break;
-    case TUserChangeResult::kUnreadable:
-      show(texts.Unreadable, kIconError);
-      break;
-    case TUserChangeResult::kOverLimit:
-      show(texts.OverLimit, kIconError);
-      break;
-    case TUserChangeResult::kBusy:
-      show(texts.Busy, kIconExclamation);
-      break;
-    case TUserChangeResult::kTooLong:
-      show(texts.TooLong, kIconExclamation);
-      break;
-    case TUserChangeResult::kFull:
-      show(texts.Full, kIconExclamation);
-      break;
+  for (const auto& message : kMessages) {
+    if (message.Result == change.Result && !message.Text.empty()) {
+      messages.Show(message.Text, message.Icon, ErrorText(change.Error));
+    }
   }
 }
 
