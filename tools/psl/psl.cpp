@@ -93,7 +93,8 @@ constexpr std::string_view kCatHelp = N_(R"(Usage: psl cat FILE [--id ID]
 
 Prints the items of one base, the first record of FILE or the one with the given id:
 one item after another, "|" turned into line breaks (not in an "html" base), a line
-holding only "%" between items. The output packs again to the same items.
+holding only "%" between items. A line of an item that would read as that "%" is
+printed with a blank before it. The output packs again to the same items.
 )");
 
 constexpr std::string_view kCheckHelp = N_(R"(Usage: psl check FILE...
@@ -177,9 +178,10 @@ Exit code 1 when any file was not installed.
 
 // xgettext:no-c-format
 constexpr std::string_view kFortuneHelp =
-    N_(R"help(Usage: psl fortune [FILE...] [-s | -l] [-n LENGTH] [-c] [-e] [--count N] [--base ID]
-                   [--seed N] [--no-mask | --mask]
-       psl fortune [FILE...] -m PATTERN [-s | -l] [-n LENGTH] [--base ID] [--no-mask | --mask]
+    N_(R"help(Usage: psl fortune [FILE...] [-s | -l] [-n LENGTH] [-c] [-e] [--count N]
+                   [--base ID] [--seed N] [--no-mask | --mask]
+       psl fortune [FILE...] -m PATTERN [-s | -l] [-n LENGTH] [--base ID]
+                   [--no-mask | --mask]
        psl fortune [FILE...] -f [--base ID]
 
 Prints a random item of the bases as plain text: the text of the page the reader shows
@@ -197,9 +199,10 @@ Options:
   -n LENGTH   the length that parts short items from long ones (default 160)
   -c          name the base above the item: "(ID)", then a line holding only "%"
   -e          every base equally likely (then every item of it), instead of every item
-  -m PATTERN  print every item that matches PATTERN, as psl search matches, each followed
-              by a line holding only "%"; before the first item of each base, "(ID)" and
-              a "%" line go to standard error. Exit code 1 when nothing matches
+  -m PATTERN  print every item that matches PATTERN, as psl search matches, each
+              followed by a line holding only "%"; before the first item of each
+              base, "(ID)" and a "%" line go to standard error. Exit code 1 when
+              nothing matches
   -f          print the bases it chooses from, one a line: id, a tab and name; no item
   --count N   N different items, a line holding only "%" between them; when the bases
               hold fewer, each of their items once, in random order
