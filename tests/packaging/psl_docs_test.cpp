@@ -103,15 +103,28 @@ bool HasWord(const std::string& text, const std::string& word) {
   return std::regex_search(text, whole);
 }
 
+void CheckManualPage(const std::string& path, const std::string& options_heading);
+
+// The English page and the Russian one, which keeps the commands' headings and names every
+// option as the English one does.
 TEST(PslManualPage, DescribesEveryCommandAndOptionOfTheHelp) {
+  for (const auto& [path, options_heading] :
+       {std::pair<std::string, std::string>{PSL_MANUAL_PAGE, "OPTIONS"},
+        std::pair<std::string, std::string>{PSL_MANUAL_PAGE_RU, "ПАРАМЕТРЫ"}}) {
+    SCOPED_TRACE(path);
+    CheckManualPage(path, options_heading);
+  }
+}
+
+void CheckManualPage(const std::string& path, const std::string& options_heading) {
   const THelp help = ReadHelp();
   ASSERT_GE(help.Commands.size(), 8u);
-  const std::string page = PlainRoff(psltest::ReadFile(PSL_MANUAL_PAGE));
+  const std::string page = PlainRoff(psltest::ReadFile(path));
 
   const auto top = Sections(page, ".SH");
-  const auto options = std::find_if(top.begin(), top.end(),
-                                    [](const TSection& s) { return s.Heading == "OPTIONS"; });
-  ASSERT_NE(options, top.end()) << "psl.1 has no OPTIONS section";
+  const auto options = std::find_if(
+      top.begin(), top.end(), [&](const TSection& s) { return s.Heading == options_heading; });
+  ASSERT_NE(options, top.end()) << "psl.1 has no " << options_heading << " section";
   for (const std::string& option : help.Options) {
     EXPECT_TRUE(HasWord(options->Text, option)) << "psl.1, OPTIONS: no " << option;
   }

@@ -94,6 +94,14 @@ TEST_F(PslFavouritesTest, ALinePercentStaysInsideItsItem) {
   EXPECT_EQ(Imported(run.Out, ""), (std::vector<std::string>{"До| %|после", "Второй"}));
 }
 
+// As cat does: the bytes for a pipe or a file, U+FFFD on a terminal; JSON escapes them.
+TEST_F(PslFavouritesTest, ControlCharactersReachNoTerminal) {
+  Keep({MakeFavourite("a", "x\x1b]0;owned\x07y", "", "2024-02-23")});
+  EXPECT_EQ(Psl({"favourites"}).Out, "x\x1b]0;owned\x07y\n");
+  EXPECT_EQ(psltest::PslOnTerminal({"favourites"}).Out, "x\xEF\xBF\xBD]0;owned\xEF\xBF\xBDy\n");
+  EXPECT_NE(Psl({"favourites", "--json"}).Out.find("x\\u001b]0;owned\\u0007y"), std::string::npos);
+}
+
 TEST_F(PslFavouritesTest, JsonForScripts) {
   Keep({Favourite("23_verses", "Стих|строка \"в кавычках\"", "header obscene"),
         Favourite("23_about", "<b>Жирно</b>", "html")});
