@@ -67,11 +67,21 @@ std::string Field(std::string text) {
 
 // Why the command line was refused, in the user's language: the parser's own text is
 // English, and the application object that would load its translation does not exist yet.
-std::string ParseError(const QCommandLineParser& parser) {
+std::string ParseError(const QCommandLineParser& parser, const QStringList& arguments) {
   const QStringList unknown = parser.unknownOptionNames();
   if (!unknown.isEmpty()) {
-    const QString dash = unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--");
-    return Format(Tr("unknown option %s"), Local(dash + unknown.first()));
+    // Named as it was typed, with one dash or two, without a value after "=".
+    QString typed = QStringLiteral("--") + unknown.first();
+    for (const QString& argument : arguments) {
+      const QString name = argument.section(QLatin1Char('='), 0, 0);
+      if (name.startsWith(QLatin1Char('-')) &&
+          QString(name).remove(0, name.startsWith(QStringLiteral("--")) ? 2 : 1) ==
+              unknown.first()) {
+        typed = name;
+        break;
+      }
+    }
+    return Format(Tr("unknown option %s"), Local(typed));
   }
   // "Missing value after '-platform'." and "Unexpected value after '--help'.": the option
   // is the quoted part.
@@ -149,7 +159,8 @@ TReaderStart ReadCommandLine(const QStringList& arguments, const std::string& pr
 
   TReaderStart start;
   if (!parser.parse(arguments)) {
-    err << "pestrel: " << Format(Tr("%s (pestrel --help lists the options)"), ParseError(parser))
+    err << "pestrel: "
+        << Format(Tr("%s (pestrel --help lists the options)"), ParseError(parser, arguments))
         << '\n';
     start.ExitCode = 2;
     return start;

@@ -294,6 +294,10 @@ TEST(CommandLineProgram, SpeaksRussianWhereTheLocaleAsks) {
                "",
                "pestrel: неизвестный параметр --frobnicate (параметры перечисляет pestrel "
                "--help)\n"},
+           Row{{"-frob=1"},
+               2,
+               "",
+               "pestrel: неизвестный параметр -frob (параметры перечисляет pestrel --help)\n"},
            Row{{"-platform"},
                2,
                "",
