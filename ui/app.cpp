@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "bases/load_error.h"
+#include "bases/messages.h"
 #include "bases/places.h"
 #include "platform/qt/desktop.h"
 #include "platform/qt/services_qt.h"
@@ -21,6 +22,9 @@ int RunPestrel(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.append(QFile::decodeName(argv[i]));
   const std::string program_path = OwnExecutablePath();
+  // The command line's messages and help in the user's language; the windows' texts are
+  // Russian whatever it is.
+  BindMessageCatalogue(program_path);
   const TReaderStart start = ReadCommandLine(arguments, program_path, std::cout, std::cerr);
   if (!start.Run) return start.ExitCode;
   std::vector<std::string> files;

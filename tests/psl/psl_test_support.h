@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,19 @@ class TTempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// Sets an environment variable for the life of the object.
+class TEnvironment {
+ public:
+  TEnvironment(const char* name, const std::string& value);
+  ~TEnvironment();
+  TEnvironment(const TEnvironment&) = delete;
+  TEnvironment& operator=(const TEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 std::string ReadFile(const std::string& path);
