@@ -13,11 +13,12 @@
 #include <array>
 #include <chrono>
 
-#include "bases/cp1251.h"
-#include "render/html_text.h"
 #include "render/obscene.h"
 #include "render/render.h"
 #include "support.h"
+#include "text/cp1251.h"
+#include "text/fold.h"
+#include "text/html_text.h"
 #include "viewer/state.h"
 
 namespace pestrel::bench {

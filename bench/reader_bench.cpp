@@ -15,10 +15,10 @@
 #include <memory>
 
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
 #include "platform/html_viewer.h"
 #include "platform/memory.h"
 #include "support.h"
+#include "text/cp1251.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 

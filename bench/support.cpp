@@ -8,8 +8,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "bases/cp1251.h"
 #include "bases/record.h"
+#include "text/cp1251.h"
 
 namespace pestrel::bench {
 

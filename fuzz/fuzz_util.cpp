@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "bases/cp1251.h"
+#include "text/cp1251.h"
 
 namespace pestrel::fuzz {
 

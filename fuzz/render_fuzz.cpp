@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "bases/cp1251.h"
 #include "fuzz_util.h"
 #include "platform/html_viewer.h"
 #include "render/obscene.h"
 #include "render/render.h"
 #include "tests/reference/render_reference.h"
+#include "text/cp1251.h"
 #include "viewer/state.h"
 
 // Every page load gives the control three 1 ms pauses, which would hold this target to a few

@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
 #include "bases/random.h"
 #include "bases/record.h"
 #include "fuzz_util.h"
 #include "platform/html_viewer.h"
 #include "platform/memory.h"
+#include "text/cp1251.h"
 #include "viewer/settings.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"

@@ -1,4 +1,4 @@
-#include "platform/qt/form.h"
+#include "qt/form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/qt/desktop.h"
+#include "qt/desktop.h"
 
 namespace pestrel {
 

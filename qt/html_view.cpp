@@ -1,4 +1,4 @@
-#include "platform/qt/html_view.h"
+#include "qt/html_view.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "bases/cp1251.h"
 #include "pestrel_version.h"
-#include "render/html_sanitize.h"
+#include "text/cp1251.h"
+#include "text/html_sanitize.h"
 
 namespace pestrel {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/html_viewer.h"
-#include "platform/qt/page_fetch.h"
+#include "qt/page_fetch.h"
 
 class QTimer;
 

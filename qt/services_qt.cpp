@@ -1,4 +1,4 @@
-#include "platform/qt/services_qt.h"
+#include "qt/services_qt.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +11,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/qt/form.h"
+#include "qt/form.h"
 
 namespace pestrel {
 

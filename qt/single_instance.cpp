@@ -1,4 +1,4 @@
-#include "platform/qt/single_instance.h"
+#include "qt/single_instance.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/qt/form.h"
+#include "qt/form.h"
 
 namespace pestrel {
 

@@ -1,4 +1,4 @@
-#include "render/html_sanitize.h"
+#include "text/html_sanitize.h"
 
 #include <array>
 #include <cstdint>

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "platform/html_viewer.h"
-#include "platform/qt/html_view.h"
-#include "platform/qt/services_qt.h"
-#include "platform/qt/shadow_label.h"
+#include "qt/html_view.h"
+#include "qt/services_qt.h"
+#include "qt/shadow_label.h"
 #include "ui/context.h"
 #include "ui/header.h"
 

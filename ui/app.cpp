@@ -6,9 +6,9 @@
 
 #include "bases/load_error.h"
 #include "bases/places.h"
-#include "platform/qt/desktop.h"
-#include "platform/qt/services_qt.h"
-#include "platform/qt/single_instance.h"
+#include "qt/desktop.h"
+#include "qt/services_qt.h"
+#include "qt/single_instance.h"
 #include "ui/command_line.h"
 #include "ui/context.h"
 #include "ui/main_form.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
 #include "bases/places.h"
 #include "pestrel_version.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 

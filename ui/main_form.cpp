@@ -15,10 +15,10 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "bases/cp1251.h"
-#include "platform/qt/desktop.h"
-#include "platform/qt/services_qt.h"
-#include "platform/qt/single_instance.h"
+#include "qt/desktop.h"
+#include "qt/services_qt.h"
+#include "qt/single_instance.h"
+#include "text/cp1251.h"
 #include "ui/about_form.h"
 #include "ui/header.h"
 #include "ui/update_form.h"

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <string>
 
-#include "platform/qt/form.h"
+#include "qt/form.h"
 #include "ui/context.h"
 #include "viewer/library.h"
 

@@ -8,7 +8,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
-#include "platform/qt/services_qt.h"
+#include "qt/services_qt.h"
 #include "render/info_page.h"
 #include "ui/context.h"
 

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "platform/qt/services_qt.h"
+#include "qt/services_qt.h"
 #include "ui/context.h"
 #include "viewer/search.h"
 

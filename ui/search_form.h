@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/qt/form.h"
 #include "platform/services.h"
+#include "qt/form.h"
 
 class QLabel;
 class QLineEdit;

@@ -6,8 +6,8 @@
 
 #include "pestrel_version.h"
 #include "platform/html_viewer.h"
-#include "platform/qt/html_view.h"
-#include "platform/qt/services_qt.h"
+#include "qt/html_view.h"
+#include "qt/services_qt.h"
 
 namespace pestrel {
 

@@ -9,8 +9,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "platform/qt/html_view.h"
-#include "platform/qt/services_qt.h"
+#include "qt/html_view.h"
+#include "qt/services_qt.h"
 #include "ui/matches_form.h"
 #include "ui/party_form.h"
 #include "viewer/settings.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/qt/form.h"
+#include "qt/form.h"
 #include "ui/context.h"
 #include "ui/search_form.h"
 #include "viewer/viewer.h"

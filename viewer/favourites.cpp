@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "bases/cp1251.h"
 #include "bases/record.h"
+#include "text/cp1251.h"
 #include "viewer/state.h"
 #include "viewer/user_file.h"
 

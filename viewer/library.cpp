@@ -6,9 +6,9 @@
 #include <system_error>
 #include <utility>
 
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/install.h"
+#include "text/cp1251.h"
 #include "viewer/favourites.h"
 #include "viewer/positions.h"
 #include "viewer/viewer.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "bases/cp1251.h"
-#include "render/html_text.h"
 #include "render/obscene.h"
 #include "render/render.h"
+#include "text/cp1251.h"
+#include "text/html_text.h"
 #include "viewer/search.h"
 #include "viewer/viewer.h"
 

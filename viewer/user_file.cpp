@@ -4,8 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "bases/cp1251.h"
 #include "bases/file.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 

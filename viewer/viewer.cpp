@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "bases/body.h"
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/record.h"
-#include "render/html_text.h"
+#include "render/copy.h"
 #include "render/info_page.h"
 #include "render/render.h"
+#include "text/cp1251.h"
 #include "viewer/party.h"
 #include "viewer/search.h"
 #include "viewer/settings.h"

@@ -17,7 +17,6 @@
 
 #include "bases/body.h"
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/record.h"
 #include "platform/html_viewer.h"
@@ -26,6 +25,7 @@
 #include "render/render.h"
 #include "tests/reference/obscene_reference.h"
 #include "tests/reference/search_reference.h"
+#include "text/cp1251.h"
 #include "viewer/search.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"

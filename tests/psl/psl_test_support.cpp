@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "bases/cp1251.h"
+#include "text/cp1251.h"
 #include "tools/psl/psl.h"
 
 namespace pestrel::psltest {

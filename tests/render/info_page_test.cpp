@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 namespace {

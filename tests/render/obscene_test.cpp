@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
 #include "tests/reference/obscene_reference.h"
 #include "tests/reference/sample_bases.h"
+#include "text/cp1251.h"
+#include "text/fold.h"
 
 namespace pestrel {
 namespace {

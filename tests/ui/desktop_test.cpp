@@ -17,11 +17,11 @@
 #include <QToolButton>
 
 #include "platform/html_viewer.h"
-#include "platform/qt/art/raw_picture.h"
-#include "platform/qt/desktop.h"
-#include "platform/qt/form.h"
-#include "platform/qt/html_view.h"
-#include "platform/qt/services_qt.h"
+#include "qt/art/raw_picture.h"
+#include "qt/desktop.h"
+#include "qt/form.h"
+#include "qt/html_view.h"
+#include "qt/services_qt.h"
 #include "tests/ui/ui_fixtures.h"
 
 namespace pestrel {

@@ -15,8 +15,8 @@
 #include <QUrl>
 
 #include "bases/record.h"
-#include "platform/qt/html_view.h"
-#include "platform/qt/single_instance.h"
+#include "qt/html_view.h"
+#include "qt/single_instance.h"
 #include "tests/ui/ui_fixtures.h"
 #include "ui/main_form.h"
 #include "ui/viewer_form.h"

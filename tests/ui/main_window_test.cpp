@@ -14,12 +14,12 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "bases/cp1251.h"
 #include "bases/header.h"
-#include "platform/qt/html_view.h"
-#include "platform/qt/shadow_label.h"
+#include "qt/html_view.h"
+#include "qt/shadow_label.h"
 #include "tests/ui/test_server.h"
 #include "tests/ui/ui_fixtures.h"
+#include "text/cp1251.h"
 #include "ui/about_form.h"
 #include "ui/context.h"
 #include "ui/main_form.h"

@@ -29,12 +29,12 @@
 #include <new>
 
 #include "platform/html_viewer.h"
-#include "platform/qt/form.h"
-#include "platform/qt/html_view.h"
-#include "platform/qt/services_qt.h"
-#include "render/html_sanitize.h"
+#include "qt/form.h"
+#include "qt/html_view.h"
+#include "qt/services_qt.h"
 #include "tests/ui/test_server.h"
 #include "tests/ui/ui_fixtures.h"
+#include "text/html_sanitize.h"
 
 namespace pestrel {
 namespace {
@@ -824,7 +824,6 @@ TEST(Cursor, WaitThenArrow) {
   ShowArrowCursor();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
-
 
 }  // namespace
 }  // namespace pestrel

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "platform/memory.h"
-#include "platform/qt/html_view.h"
+#include "qt/html_view.h"
 #include "tests/ui/ui_fixtures.h"
 #include "ui/main_form.h"
 #include "ui/matches_form.h"

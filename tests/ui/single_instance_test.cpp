@@ -16,7 +16,7 @@
 #include <cstring>
 #include <future>
 
-#include "platform/qt/single_instance.h"
+#include "qt/single_instance.h"
 #include "tests/ui/ui_fixtures.h"
 
 namespace pestrel {

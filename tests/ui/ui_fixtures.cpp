@@ -11,11 +11,11 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTextBrowser>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 
-#include "bases/cp1251.h"
 #include "bases/record.h"
+#include "text/cp1251.h"
 #include "ui/main_form.h"
 #include "ui/search_form.h"
 #include "ui/viewer_form.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/memory.h"
-#include "platform/qt/services_qt.h"
+#include "qt/services_qt.h"
 #include "ui/context.h"
 #include "viewer/state.h"
 

@@ -19,8 +19,8 @@
 #include <memory>
 #include <ostream>
 
-#include "platform/qt/form.h"
-#include "platform/qt/html_view.h"
+#include "qt/form.h"
+#include "qt/html_view.h"
 #include "tests/ui/ui_fixtures.h"
 #include "ui/main_form.h"
 #include "ui/matches_form.h"

@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "platform/qt/html_view.h"
+#include "qt/html_view.h"
 #include "tests/ui/ui_fixtures.h"
 #include "ui/main_form.h"
 #include "ui/search_form.h"

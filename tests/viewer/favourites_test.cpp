@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "bases/body.h"
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/record.h"
 #include "render/info_page.h"
 #include "tests/bases/fixtures.h"
 #include "tests/viewer/test_util.h"
+#include "text/cp1251.h"
 #include "viewer/viewer.h"
 
 namespace pestrel {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
 #include "bases/record.h"
 #include "platform/memory.h"
 #include "tests/bases/fixtures.h"
 #include "tests/viewer/test_util.h"
+#include "text/cp1251.h"
 #include "viewer/library.h"
 #include "viewer/settings.h"
 #include "viewer/viewer.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
 #include "render/obscene.h"
 #include "tests/viewer/test_util.h"
+#include "text/cp1251.h"
 #include "viewer/search.h"
 #include "viewer/viewer.h"
 

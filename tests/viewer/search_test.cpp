@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
 #include "tests/reference/sample_bases.h"
 #include "tests/reference/search_reference.h"
 #include "tests/viewer/test_util.h"
-#include "viewer/mask.h"
+#include "text/cp1251.h"
+#include "text/mask.h"
 
 namespace pestrel {
 namespace {

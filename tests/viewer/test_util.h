@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bases/cp1251.h"
 #include "platform/memory.h"
+#include "text/cp1251.h"
 #include "viewer/viewer.h"
 
 namespace pestrel::test_util {

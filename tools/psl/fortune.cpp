@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "bases/body.h"
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/places.h"
 #include "bases/random.h"
 #include "bases/record.h"
 #include "platform/services.h"
 #include "render/render.h"
+#include "text/cp1251.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"
 

@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/record.h"
 #include "platform/memory.h"
 #include "render/info_page.h"
 #include "render/render.h"
+#include "text/cp1251.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"
 #include "viewer/search.h"

@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "bases/body.h"
-#include "bases/cp1251.h"
 #include "bases/file.h"
-#include "render/html_text.h"
+#include "text/cp1251.h"
+#include "text/html_text.h"
 
 namespace pestrel {
 
