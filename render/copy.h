@@ -1,14 +1,14 @@
 // The copy command: the page shown, as plain text, onto the clipboard.
 #pragma once
 
-#include <string_view>
-
 #include "platform/services.h"
 #include "render/page.h"
 
 namespace pestrel {
 
-bool PutClipboardText(IClipboard& clipboard, std::u16string_view text);
+// The content of the page last shown (LastPage) as plain text on the clipboard; an empty
+// page leaves the clipboard empty. A clipboard that cannot be changed changes nothing, and
+// nothing is reported.
 void CopyPageText(const TPageState& page, IClipboard& clipboard);
 
 }  // namespace pestrel

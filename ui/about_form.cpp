@@ -7,10 +7,11 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "platform/html_viewer.h"
+#include "platform/page_view.h"
 #include "qt/html_view.h"
-#include "qt/services_qt.h"
 #include "qt/shadow_label.h"
+#include "qt/services_qt.h"
+#include "qt/strings.h"
 #include "ui/context.h"
 #include "ui/header.h"
 

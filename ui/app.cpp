@@ -40,7 +40,7 @@ int RunPestrel(int argc, char** argv) {
   TQtClipboard clipboard;
   TUiContext context{state, store, messages, clipboard, DefaultUpdateHost()};
   app.SetOutOfMemoryHandler([&messages] {
-    messages.Show(kLoadFailedText, kIconError, LoadErrorText(TLoadError::kOutOfMemory));
+    messages.Show(kLoadFailedText, TMessageIcon::Error, LoadErrorText(TLoadError::kOutOfMemory));
   });
   TSingleInstance guard;
   TMainForm main_form(context);

@@ -18,6 +18,7 @@
 #include "qt/desktop.h"
 #include "qt/services_qt.h"
 #include "qt/single_instance.h"
+#include "qt/strings.h"
 #include "text/cp1251.h"
 #include "ui/about_form.h"
 #include "ui/header.h"
@@ -65,8 +66,6 @@ class TCommandScope {
   TMainForm& form_;
 };
 
-TMainForm* MainForm = nullptr;
-
 TMainForm::TMainForm(TUiContext& context)
     : TForm(nullptr, QStringLiteral("Пестрел")),
       context_(context),
@@ -74,7 +73,6 @@ TMainForm::TMainForm(TUiContext& context)
   setObjectName(QStringLiteral("MainForm"));
   setFont(SingleFaceFont(FormFont(), Cp1251Characters()));
   SetApplicationWindow(this);
-  MainForm = this;
 
   menu_ = new QMenu(QStringLiteral("Меню"), this);
   connect(menu_->addAction(QStringLiteral("&О программе")), &QAction::triggered, this,
@@ -129,7 +127,6 @@ TMainForm::TMainForm(TUiContext& context)
 
 TMainForm::~TMainForm() {
   if (ApplicationWindow() == this) SetApplicationWindow(nullptr);
-  if (MainForm == this) MainForm = nullptr;
 }
 
 bool TMainForm::Build(TBasePlaces places, TSingleInstance* guard) {

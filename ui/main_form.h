@@ -78,7 +78,4 @@ class TMainForm : public TForm {
   int commands_running_ = 0;
 };
 
-// The single main window, while it exists.
-extern TMainForm* MainForm;
-
 }  // namespace pestrel

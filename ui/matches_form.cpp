@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "qt/services_qt.h"
+#include "qt/strings.h"
 #include "render/info_page.h"
 #include "ui/context.h"
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "qt/services_qt.h"
+#include "qt/strings.h"
 #include "ui/context.h"
 #include "viewer/search.h"
 
@@ -58,11 +59,10 @@ std::unique_ptr<TSearchForm> NewSearchForm(QWidget* parent) {
   return std::make_unique<TSearchForm>(parent);
 }
 
-int32_t TSearchPrompt::Run(std::u16string& word) {
+std::optional<std::u16string> TSearchPrompt::Run() {
   const std::unique_ptr<TSearchForm> form = NewSearchForm(OwnerForNewWindow());
-  const int32_t result = RunModal(*form);
-  if (result == 1) word = ToU16(form->Edit()->text());
-  return result;
+  if (RunModal(*form) != 1) return std::nullopt;
+  return ToU16(form->Edit()->text());
 }
 
 }  // namespace pestrel

@@ -87,7 +87,7 @@ bool TViewerLogic::FilterOffered() const {
 
 void TViewerLogic::Show() {
   LoadSettings(services_.Store, state_.Settings);
-  SetZoomLevel(services_.Html, state_.Settings.FontSize);
+  SetZoomLevel(services_.View, state_.Settings.FontSize);
   const std::string options = Options();
   state_.Page.HtmlMode = HasOption(options, "html");
   state_.Page.HeaderMode = HasOption(options, "header");
@@ -107,7 +107,7 @@ void TViewerLogic::Show() {
     blank.Bases.emplace_back();
     info = BuildInfoPage(blank, 0);
   }
-  RenderHtml(state_.Settings, state_.Page, services_.Html, info);
+  RenderHtml(state_.Settings, state_.Page, services_.View, info);
 }
 
 void TViewerLogic::ShowItem(int32_t index) {
@@ -119,9 +119,9 @@ void TViewerLogic::ShowItem(int32_t index) {
   state_.Page.HeaderMode = mode.Header;
   const std::u16string text = DecodeCp1251(reading_.Items[static_cast<size_t>(index)]);
   if (state_.Page.HtmlMode) {
-    RenderHtml(state_.Settings, state_.Page, services_.Html, text);
+    RenderHtml(state_.Settings, state_.Page, services_.View, text);
   } else {
-    RenderText(state_.Settings, state_.Page, services_.Html, text);
+    RenderText(state_.Settings, state_.Page, services_.View, text);
   }
 }
 
@@ -162,10 +162,10 @@ void TViewerLogic::Step(bool forward) {
 }
 
 void TViewerLogic::FindItem() {
-  std::u16string word;
-  if (services_.Prompt.Run(word) != 1) return;
+  const std::optional<std::u16string> word = services_.Prompt.Run();
+  if (!word) return;
   state_.Search.SearchStart = 0;
-  state_.Search.SearchPattern = MakeSearchPattern(word);
+  state_.Search.SearchPattern = MakeSearchPattern(*word);
   SearchItems();
 }
 
@@ -181,7 +181,7 @@ void TViewerLogic::SearchItems() {
   const int32_t found = FindMatch(reading_.Items, state_.Search.SearchPattern,
                                   state_.Search.SearchStart, SearchFold(state_.Settings.YoAsYe));
   if (found < 0) {
-    services_.Messages.Show(u"Ничего не найдено.", kIconExclamation);
+    services_.Messages.Show(u"Ничего не найдено.", TMessageIcon::Exclamation);
     return;
   }
   state_.Search.SearchStart = found + 1;
@@ -205,7 +205,8 @@ void TViewerLogic::ShowFound(int32_t index) {
 std::optional<std::vector<TListedMatch>> TViewerLogic::FindAllItems() {
   std::optional<std::vector<TListedMatch>> list =
       pestrel::FindAllItems(state_, reading_, services_.Prompt);
-  if (list && list->empty()) services_.Messages.Show(u"Ничего не найдено.", kIconExclamation);
+  if (list && list->empty())
+    services_.Messages.Show(u"Ничего не найдено.", TMessageIcon::Exclamation);
   return list;
 }
 
@@ -214,15 +215,15 @@ void TViewerLogic::ShowListedMatch(int32_t index) {
 }
 
 void TViewerLogic::ToggleNightMode(bool mark) {
-  pestrel::ToggleNightMode(state_.Settings, state_.Page, services_.Html, mark);
+  pestrel::ToggleNightMode(state_.Settings, state_.Page, services_.View, mark);
 }
 
-void TViewerLogic::SelectFontSize(uint32_t tag) {
-  pestrel::SelectFontSize(state_.Settings, services_.Html, tag);
+void TViewerLogic::SelectFontSize(int32_t step) {
+  pestrel::SelectFontSize(state_.Settings, services_.View, step);
 }
 
-void TViewerLogic::SelectAntiMat(uint32_t tag) {
-  pestrel::SelectAntiMat(state_.Settings, tag);
+void TViewerLogic::SelectAntiMat(int32_t mode) {
+  pestrel::SelectAntiMat(state_.Settings, mode);
 }
 
 void TViewerLogic::CopyPageText() {
@@ -263,7 +264,8 @@ bool TViewerLogic::ToggleFavourite() {
   const bool favourite = state_.User.Favourites().Toggle(ShownFavourite());
   std::string error;
   if (!state_.User.SaveFavourites(error)) {
-    services_.Messages.Show(u"Не удалось сохранить избранное.", kIconError, ErrorText(error));
+    services_.Messages.Show(u"Не удалось сохранить избранное.", TMessageIcon::Error,
+                            ErrorText(error));
   }
   return favourite;
 }
@@ -272,9 +274,9 @@ int64_t TViewerLogic::PageReadingTimeMs() const {
   return ReadingTimeMs(ShownCharacters(state_.Page));
 }
 
-void TViewerLogic::ShowPageOn(IHtmlViewer& html) {
+void TViewerLogic::ShowPageOn(IPageView& view) {
   // An empty text shows the kept page again in the frame of the current mode.
-  RenderText(state_.Settings, state_.Page, html, std::u16string_view());
+  RenderText(state_.Settings, state_.Page, view, std::u16string_view());
 }
 
 std::u16string TViewerLogic::PositionText() const {
@@ -313,7 +315,8 @@ void TViewerLogic::RememberPosition() {
                                    PositionToSave(reading_, seed));
   std::string error;
   if (!state_.User.SavePositions(error)) {
-    services_.Messages.Show(u"Не удалось запомнить место в базе.", kIconError, ErrorText(error));
+    services_.Messages.Show(u"Не удалось запомнить место в базе.", TMessageIcon::Error,
+                            ErrorText(error));
   }
 }
 

@@ -1,4 +1,5 @@
 #include "text/html_text.h"
+#include "tests/support/rows.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,9 @@
 namespace pestrel {
 namespace {
 
-struct THtmlTextCase {
-  const char* Name;
-  std::u16string Input;
-  std::u16string Expected;
-};
+using testing::PrintTo;  // found by argument lookup for the rows below
 
-// Failures name the row instead of dumping its bytes.
-void PrintTo(const THtmlTextCase& row, std::ostream* os) {
-  *os << row.Name;
-}
+using THtmlTextCase = testing::TTextRow;
 
 const std::vector<THtmlTextCase> kHtmlTextCases = {
     // The documented behaviour, row by row.
@@ -62,14 +56,14 @@ const std::vector<THtmlTextCase> kHtmlTextCases = {
     {"other_characters_unchanged", u"a>b;c", u"a>b;c"},
 };
 
-class HtmlToTextTest : public testing::TestWithParam<THtmlTextCase> {};
+class HtmlToTextTest : public ::testing::TestWithParam<THtmlTextCase> {};
 
 TEST_P(HtmlToTextTest, Converts) {
   EXPECT_EQ(HtmlToText(GetParam().Input), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HtmlToTextTest, testing::ValuesIn(kHtmlTextCases),
-                         [](const auto& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, HtmlToTextTest, ::testing::ValuesIn(kHtmlTextCases),
+                         testing::TRowName());
 
 }  // namespace
 }  // namespace pestrel

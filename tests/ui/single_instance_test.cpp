@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TJunkRow{"file_too_long",
                                "open /" + QByteArray(kChannelMaxPath, 'a') + "\nraise\n"},
                       TJunkRow{"endless_line", QByteArray(3 * kChannelMaxPath, 'r')}),
-    ui_test::TByName());
+    testing::TRowName());
 
 TEST_F(SingleInstanceChannel, ServesOnlyAFewConnectionsAndDropsIdleOnes) {
   first_->SetIdleTimeout(300);
@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::string();
                    },
                    false}),
-    ui_test::TByName());
+    testing::TRowName());
 
 TEST(SingleInstanceGuard, DefaultFolderIsTheRuntimeFolderOnlyWhenPrivate) {
   const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");

@@ -15,7 +15,6 @@
 #include <QToolButton>
 
 #include "bases/record.h"
-#include "text/cp1251.h"
 #include "ui/main_form.h"
 #include "ui/search_form.h"
 #include "ui/viewer_form.h"
@@ -27,26 +26,18 @@ constexpr int kPollMs = 10;
 constexpr int kGiveUpPolls = 1000;  // a hang guard, not a measure of speed
 }  // namespace
 
-std::string Cp(const char* utf8) {
-  std::u16string text;
-  EXPECT_TRUE(DecodeUtf8(utf8, text)) << utf8;
-  std::string out;
-  EXPECT_TRUE(EncodeCp1251(text, out)) << utf8;
-  return out;
-}
-
 TFixtureFolder::TFixtureFolder() {
   EXPECT_TRUE(dir_.isValid());
 }
 
 void TFixtureFolder::Add(const TFixtureBase& base) {
-  std::string header = "id=" + base.Id + "\r\nname=" + Cp(base.Name.c_str()) +
-                       "\r\ndescr=" + Cp(base.Descr.c_str()) +
-                       "\r\nitems=" + Cp("запись,записи,записей") + "\r\noptions=" + base.Options +
-                       "\r\ncount=" + std::to_string(base.Items.size()) + "\r\ndate=" + base.Date +
-                       "\r\n";
+  std::string header =
+      "id=" + base.Id + "\r\nname=" + testing::ToCp1251(base.Name) +
+      "\r\ndescr=" + testing::ToCp1251(base.Descr) +
+      "\r\nitems=" + testing::ToCp1251("запись,записи,записей") + "\r\noptions=" + base.Options +
+      "\r\ncount=" + std::to_string(base.Items.size()) + "\r\ndate=" + base.Date + "\r\n";
   std::string body;
-  for (const std::string& item : base.Items) body += Cp(item.c_str()) + "\r\n";
+  for (const std::string& item : base.Items) body += testing::ToCp1251(item) + "\r\n";
   const std::string record = BuildRecord(header, body);
   QFile file(BaseFile(base.Id));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -149,6 +140,13 @@ void AnswerSearch(const QString& word) {
 
 QString PageText(QWidget* html) {
   return static_cast<QTextBrowser*>(html)->toPlainText();
+}
+
+QWidget* FindWindow(const QString& name) {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == name) return window;
+  }
+  return nullptr;
 }
 
 }  // namespace pestrel::ui_test

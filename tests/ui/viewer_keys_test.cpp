@@ -355,7 +355,7 @@ TEST_P(ViewerCloseKeys, AreACloseRequest) {
 INSTANTIATE_TEST_SUITE_P(Keys, ViewerCloseKeys,
                          ::testing::Values(TCloseRow{"escape", Qt::Key_Escape, Qt::NoModifier},
                                            TCloseRow{"ctrl_w", Qt::Key_W, Qt::ControlModifier}),
-                         ui_test::TByName());
+                         testing::TRowName());
 
 TEST(PositionStrip, FollowsStepsWrapsAndSearchHits) {
   TReader reader({"23_strip", "Тосты", "noshuffle", NumberedItems(4)});

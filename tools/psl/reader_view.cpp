@@ -71,10 +71,10 @@ int Show(const TCommandArgs& args, std::ostream& out) {
   state.Page.HtmlMode = HasOption(options, "html");
   state.Page.HeaderMode = HasOption(options, "header");
 
-  TMemoryHtmlViewer html;
+  TMemoryServices services;
   const std::string& which = parsed.Positional[1];
   if (which == "info") {
-    RenderHtml(state.Settings, state.Page, html, BuildInfoPage(state.Catalogue, base));
+    RenderHtml(state.Settings, state.Page, services.View, BuildInfoPage(state.Catalogue, base));
   } else {
     TReadingState reading;
     reading.BaseIndex = base;
@@ -93,17 +93,13 @@ int Show(const TCommandArgs& args, std::ostream& out) {
       throw TUserError(path + ": INDEX must be info or a number from 0 to " +
                        std::to_string(reading.Count() - 1) + ", not '" + which + "'");
     }
-    TMemoryMessageBox messages;
-    TMemorySettingsStore store;
-    TMemorySearchPrompt prompt;
-    TMemoryClipboard clipboard;
-    TViewerLogic logic(state, {html, messages, store, prompt, clipboard}, std::move(reading));
+    TViewerLogic logic(state, services.Services(), std::move(reading));
     logic.ShowItem(static_cast<int32_t>(index));
   }
   if (parsed.HasFlag("--text")) {
     out << TerminalText(state.Page.LastPage) << '\n';
   } else {
-    out << EncodeUtf8(html.Page) << '\n';
+    out << EncodeUtf8(services.View.Page) << '\n';
   }
   return 0;
 }
