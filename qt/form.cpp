@@ -317,4 +317,13 @@ int32_t RunModal(TForm& form) {
   return result;
 }
 
+void RaiseActiveWindow() {
+  QWidget* window = QApplication::activeModalWidget();
+  if (!window) window = ApplicationWindow();
+  if (!window) return;
+  if (window->isMinimized()) window->showNormal();
+  window->raise();
+  window->activateWindow();
+}
+
 }  // namespace pestrel

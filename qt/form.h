@@ -150,4 +150,8 @@ int32_t RunModal(TForm& form);
 QWidget* ApplicationWindow();
 void SetApplicationWindow(QWidget* window);
 
+// Brings the active window (the modal one if any, else the application window) to the front:
+// what a later start of the program asks of the running one.
+void RaiseActiveWindow();
+
 }  // namespace pestrel

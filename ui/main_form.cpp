@@ -145,6 +145,7 @@ bool TMainForm::Build(TDiscoveryAhead& discovery, TSingleInstance* guard) {
     // later start and may drop the connection; a viewer's loop must not run inside it.
     connect(guard, &TSingleInstance::FilesReceived, this, &TMainForm::OpenFiles,
             Qt::QueuedConnection);
+    connect(guard, &TSingleInstance::RaiseRequested, this, &RaiseActiveWindow);
   }
   if (PlatformType() == 1) MakePocketPcWindow(*this);
   issue_label_->setText(QStringLiteral("Спецвыпуск 23 февраля"));
