@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QInputMethod>
 #include <QMessageBox>
 #include <QSettings>
 #include <QWidget>
@@ -147,27 +146,6 @@ void ShowArrowCursor() {
 int PlatformType() {
   static const int remembered = 0;
   return remembered;
-}
-
-namespace {
-
-class TInputPanelFilter : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::WindowActivate) {
-      QGuiApplication::inputMethod()->hide();
-      watched->removeEventFilter(this);
-      deleteLater();
-    }
-    return false;
-  }
-};
-
-}  // namespace
-
-void MakePocketPcWindow(QWidget& form) {
-  form.installEventFilter(new TInputPanelFilter(&form));
 }
 
 }  // namespace pestrel

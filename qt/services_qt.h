@@ -11,8 +11,6 @@
 
 #include "platform/services.h"
 
-class QWidget;
-
 namespace pestrel {
 
 // The application object. Running out of memory inside any event handler (a
@@ -80,10 +78,7 @@ class TQtSettingsStore : public ISettingsStore {
 void ShowWaitCursor();
 void ShowArrowCursor();
 
-// 1 Pocket PC, 2 Smartphone, 0 anything else: always 0 on a desktop.
+// The kind of device the program runs on: always 0, a desktop.
 int PlatformType();
-// The Pocket PC shell handling of a window: here only the input method is put away at the
-// window's first activation.
-void MakePocketPcWindow(QWidget& form);
 
 }  // namespace pestrel

@@ -147,7 +147,6 @@ bool TMainForm::Build(TDiscoveryAhead& discovery, TSingleInstance* guard) {
             Qt::QueuedConnection);
     connect(guard, &TSingleInstance::RaiseRequested, this, &RaiseActiveWindow);
   }
-  if (PlatformType() == 1) MakePocketPcWindow(*this);
   issue_label_->setText(QStringLiteral("Спецвыпуск 23 февраля"));
   issue_label_->adjustSize();
 

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "qt/services_qt.h"
 #include "qt/strings.h"
 #include "ui/context.h"
 #include "viewer/search.h"
@@ -46,7 +45,6 @@ TSearchForm::TSearchForm(QWidget* parent) : TForm(parent, QStringLiteral("Пои
   ClientLayout()->addWidget(hint_, 1);
 
   CenterOnScreen();
-  if (PlatformType() == 1) MakePocketPcWindow(*this);
   edit_->setFocus();
 }
 

@@ -7,7 +7,6 @@
 #include "pestrel_version.h"
 #include "platform/page_view.h"
 #include "qt/html_view.h"
-#include "qt/services_qt.h"
 #include "qt/strings.h"
 
 namespace pestrel {
@@ -74,7 +73,6 @@ TUpdateForm::TUpdateForm(QWidget* parent, const QString& host)
   SoftKeys()->SetLeft(ok);
 
   CenterOnScreen();
-  if (PlatformType() == 1) MakePocketPcWindow(*this);
   html_ = CreateHtmlViewer(Client());
   html_->setObjectName(QStringLiteral("Html"));
   html_->EnableContextMenu();

@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "qt/html_view.h"
-#include "qt/services_qt.h"
 #include "qt/strings.h"
 #include "ui/matches_form.h"
 #include "ui/party_form.h"
@@ -47,7 +46,6 @@ TViewerForm::TViewerForm(TUiContext& context, QWidget* parent)
   setFont(FormFont());
   BuildMenu();
   CenterOnScreen();
-  if (PlatformType() == 1) MakePocketPcWindow(*this);
   html_ = CreateHtmlViewer(Client());
   html_->setObjectName(QStringLiteral("Html"));
   html_->EnableContextMenu();

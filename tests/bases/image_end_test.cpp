@@ -1,4 +1,4 @@
-// Where a program file's image ends: PE as the handheld read it, and our own ELF programs.
+// Where a program file's image ends: PE images, and our own ELF programs.
 #include <elf.h>
 #include <gtest/gtest.h>
 

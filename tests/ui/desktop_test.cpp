@@ -171,7 +171,7 @@ class DoneStrip : public ::testing::TestWithParam<bool> {
 };
 
 // With a window manager's title bar the strip keeps only "ok"; without one it also names
-// the window, standing for the title bar the handheld had.
+// the window, as that title bar would.
 TEST_P(DoneStrip, NamesTheWindowOnlyWithoutAWindowManager) {
   const bool managed = GetParam();
   OverrideWindowManager(managed);
