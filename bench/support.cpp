@@ -9,6 +9,7 @@
 
 #include "bases/record.h"
 #include "tests/support/cp1251.h"
+#include "text/cp1251.h"
 
 namespace pestrel::bench {
 
