@@ -13,22 +13,19 @@
 #include <functional>
 #include <string>
 
-#include "bases/cp1251.h"
-#include "platform/html_viewer.h"
-#include "render/html_sanitize.h"
+#include "platform/page_view.h"
+#include "qt/strings.h"
 #include "render/page.h"
 #include "render/render.h"
 #include "support.h"
+#include "text/cp1251.h"
+#include "text/html_sanitize.h"
 
 namespace pestrel::bench {
 namespace {
 
 constexpr qreal kPageWidth = 360;
 constexpr int kPixelSize = 15;  // the middle text size
-
-QString ToQString(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
 
 // What the page area does with a page: sanitize it, lay it out once.
 void LayOut(const std::u16string& page) {
@@ -44,7 +41,7 @@ void LayOut(const std::u16string& page) {
 
 // The page the renderer hands over for an item.
 std::u16string Framed(const std::u16string& item, bool html) {
-  TMemoryHtmlViewer control;
+  TMemoryPageView control;
   TPageState page;
   (html ? RenderHtml : RenderText)(TViewerSettings{}, page, control, item);
   return control.Page;

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "fuzz_util.h"
-#include "render/html_sanitize.h"
+#include "text/html_sanitize.h"
 
 namespace {
 

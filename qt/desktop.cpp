@@ -1,4 +1,4 @@
-#include "platform/qt/desktop.h"
+#include "qt/desktop.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/qt/art/raw_picture.h"
+#include "qt/art/raw_picture.h"
 
 #if defined(PESTREL_HAVE_XCB) && QT_CONFIG(xcb)
 #include <xcb/xcb.h>

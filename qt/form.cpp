@@ -1,4 +1,4 @@
-#include "platform/qt/form.h"
+#include "qt/form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/qt/desktop.h"
+#include "qt/desktop.h"
 
 namespace pestrel {
 
@@ -315,6 +315,15 @@ int32_t RunModal(TForm& form) {
     previous->activateWindow();
   }
   return result;
+}
+
+void RaiseActiveWindow() {
+  QWidget* window = QApplication::activeModalWidget();
+  if (!window) window = ApplicationWindow();
+  if (!window) return;
+  if (window->isMinimized()) window->showNormal();
+  window->raise();
+  window->activateWindow();
 }
 
 }  // namespace pestrel

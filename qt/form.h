@@ -1,4 +1,4 @@
-// The handheld's window services on Qt: forms with a header strip and the Done button, the
+// The windows' own services on Qt: forms with a header strip and the Done button, the
 // soft-key bar at the bottom, and the modal display.
 #pragma once
 
@@ -20,8 +20,7 @@ class QVBoxLayout;
 
 namespace pestrel {
 
-// A new window's size: the handheld gave it the whole screen; a desktop gets a portrait
-// window of about that shape.
+// A new window's size: a portrait window of about a phone's screen.
 inline constexpr QSize kDefaultFormSize{360, 560};
 // Room kept free on each side of a window that the screen's free area cannot hold whole:
 // enough for a window manager's title bar, so the soft keys stay on the screen.
@@ -149,5 +148,9 @@ int32_t RunModal(TForm& form);
 // null until the main window exists.
 QWidget* ApplicationWindow();
 void SetApplicationWindow(QWidget* window);
+
+// Brings the active window (the modal one if any, else the application window) to the front:
+// what a later start of the program asks of the running one.
+void RaiseActiveWindow();
 
 }  // namespace pestrel

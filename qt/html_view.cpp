@@ -1,66 +1,22 @@
-#include "platform/qt/html_view.h"
+#include "qt/html_view.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextObjectInterface>
-#include <QTimer>
 #include <algorithm>
 #include <memory>
 
-#include "bases/cp1251.h"
-#include "pestrel_version.h"
-#include "render/html_sanitize.h"
+#include "qt/strings.h"
+#include "text/html_sanitize.h"
 
 namespace pestrel {
 
 namespace {
-
-QString ToQString(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string_view ToU16View(const QString& text) {
-  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
-}
-
-bool IsWebScheme(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
-QByteArray MimeType(const IPageFetch& fetch) {
-  return fetch.ContentType().split(';').first().trimmed().toLower();
-}
-
-bool Readable(const QByteArray& mime) {
-  return mime.isEmpty() || mime == "text/html" || mime == "text/plain" ||
-         mime == "application/xhtml+xml";
-}
-
-bool IsRedirect(int status) {
-  return status >= 300 && status <= 399;
-}
-
-QByteArray CharsetOf(const QByteArray& body, const QByteArray& content_type) {
-  static const QRegularExpression header_charset(
-      QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:\\-]+)"),
-      QRegularExpression::CaseInsensitiveOption);
-  auto match = header_charset.match(QString::fromLatin1(content_type));
-  if (match.hasMatch()) return match.captured(1).toLatin1().toLower();
-  // Old pages name their code page in a meta tag near the top.
-  static const QRegularExpression meta_charset(
-      QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_.:\\-]+)"),
-      QRegularExpression::CaseInsensitiveOption);
-  match = meta_charset.match(QString::fromLatin1(body.left(2048)));
-  if (match.hasMatch()) return match.captured(1).toLatin1().toLower();
-  return {};
-}
 
 // Stands in for the document's image handler, which would read a picture file named by a
 // page straight from the disk. Pictures take the room their page gives them and stay empty.
@@ -91,7 +47,9 @@ class TSealedDocument : public QTextDocument {
 
 }  // namespace
 
-THtmlView::THtmlView(QWidget* parent) : QTextBrowser(parent) {
+// The sanitizer reads no further than its cap, so the view keeps no more of a page.
+THtmlView::THtmlView(QWidget* parent)
+    : QTextBrowser(parent), TBufferedPageView(kSanitizeMaxChars), navigation_(this) {
   setReadOnly(true);
   setOpenLinks(false);
   setOpenExternalLinks(false);
@@ -100,45 +58,40 @@ THtmlView::THtmlView(QWidget* parent) : QTextBrowser(parent) {
   setDocument(new TSealedDocument(this));
   no_images_ = new TNoImages(this);
   ApplyZoom(2);
+  connect(&navigation_, &TPageNavigation::Arrived, this, [this](const QString& page) {
+    Display(page);
+    emit NavigationShown();
+  });
+  connect(&navigation_, &TPageNavigation::Failed, this, &THtmlView::NavigationFailed);
 }
 
 THtmlView::~THtmlView() {
-  CancelNavigation();
+  navigation_.Cancel();
 }
 
 THtmlView* CreateHtmlViewer(QWidget* parent) {
   return new THtmlView(parent);
 }
 
-void THtmlView::Send(uint32_t message, uint32_t /*wparam*/, int32_t value,
-                     std::u16string_view text) {
-  switch (message) {
-    case DTM_CLEAR:
-      // A page given by the program wins over one still being fetched.
-      CancelNavigation();
-      pending_.clear();
-      break;
-    case DTM_ADDTEXTW:
-      // The sanitizer reads no further than its cap: a page of 60 MB is not copied whole.
-      pending_.append(
-          text.substr(0, kSanitizeMaxChars - std::min(pending_.size(), kSanitizeMaxChars)));
-      break;
-    case DTM_ENDOFSOURCE:
-      Display(ToQString(pending_));
-      pending_.clear();
-      break;
-    case DTM_ZOOMLEVEL:
-      ApplyZoom(value);
-      break;
-    case DTM_ENABLECONTEXTMENU:
-      context_menu_ = value != 0;
-      break;
-    case DTM_NAVIGATE:
-      StartNavigation(ToQString(text));
-      break;
-    default:
-      break;
-  }
+void THtmlView::Clear() {
+  navigation_.Cancel();
+  TBufferedPageView::Clear();
+}
+
+void THtmlView::ShowSource(std::u16string page) {
+  Display(ToQString(page));
+}
+
+void THtmlView::SetTextSize(int32_t step) {
+  ApplyZoom(step);
+}
+
+void THtmlView::EnableContextMenu() {
+  context_menu_ = true;
+}
+
+void THtmlView::Navigate(std::u16string_view address) {
+  navigation_.Start(ToQString(address));
 }
 
 QString THtmlView::BodyTextAttribute(const QString& page) {
@@ -240,183 +193,6 @@ void THtmlView::contextMenuEvent(QContextMenuEvent* event) {
   // A popup takes no palette from its window: at night it would stay glaring white.
   menu->setPalette(window()->palette());
   menu->popup(event->globalPos());
-}
-
-QString THtmlView::DecodeAnswer(const QByteArray& body, const QByteArray& content_type) {
-  const QByteArray charset = CharsetOf(body, content_type);
-  const std::string_view bytes(body.constData(), static_cast<size_t>(body.size()));
-  if (charset == "windows-1251" || charset == "cp1251" || charset == "x-cp1251" ||
-      charset == "win-1251") {
-    return ToQString(DecodeCp1251(bytes));
-  }
-  if (!charset.isEmpty()) {
-    QStringDecoder decoder(charset.constData());
-    if (decoder.isValid()) {
-      QString text = decoder.decode(body);
-      if (!decoder.hasError()) return text;
-    }
-  }
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  QString text = utf8.decode(body);
-  if (!utf8.hasError()) return text;
-  return ToQString(DecodeCp1251(bytes));
-}
-
-void THtmlView::SetNavigateTimeout(int milliseconds) {
-  timeout_ms_ = std::max(0, milliseconds);
-  if (Navigating()) {
-    deadline_->start(static_cast<int>(std::max<qint64>(0, timeout_ms_ - started_.elapsed())));
-  }
-}
-
-bool THtmlView::SameServer(const QUrl& from, const QUrl& to) {
-  if (!IsWebScheme(from) || !IsWebScheme(to)) return false;
-  if (from.host().isEmpty() || from.host().compare(to.host(), Qt::CaseInsensitive) != 0) {
-    return false;
-  }
-  const bool from_https = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-  const bool to_https = to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-  const int from_port = from.port(from_https ? 443 : 80);
-  const int to_port = to.port(to_https ? 443 : 80);
-  if (from_port == to_port) return true;
-  return !from_https && to_https && from_port == 80 && to_port == 443;
-}
-
-void THtmlView::StartNavigation(const QString& address) {
-  CancelNavigation();
-  const QUrl url(address, QUrl::StrictMode);
-  if (!url.isValid() || !IsWebScheme(url) || url.host().isEmpty()) {
-    emit NavigationFailed(TFailure::BadAddress, 0);
-    return;
-  }
-  if (!deadline_) {
-    deadline_ = new QTimer(this);
-    deadline_->setSingleShot(true);
-    connect(deadline_, &QTimer::timeout, this, [this] { Refuse(TFailure::TimedOut); });
-  }
-  origin_ = url;
-  answer_.clear();
-  refused_ = false;
-  IPageFetch::TEvents events;
-  events.HeaderChanged = [this] { CheckAnswerHeader(); };
-  events.BytesArrived = [this] { TakeAnswerBytes(); };
-  events.Redirected = [this](const QUrl& target) { CheckRedirect(target); };
-  events.Finished = [this] { NavigationFinished(); };
-  fetch_ = StartPageFetch({url, QStringLiteral("Pestrel/" PESTREL_VERSION), kNavigateMaxRedirects,
-                           kNavigateReadBufferBytes},
-                          std::move(events));
-  if (!fetch_) {
-    // The network module is not installed.
-    emit NavigationFailed(TFailure::NetworkError, 0);
-    return;
-  }
-  started_.start();
-  deadline_->start(timeout_ms_);
-}
-
-void THtmlView::CancelNavigation() {
-  if (deadline_) deadline_->stop();
-  fetch_.reset();
-}
-
-void THtmlView::Refuse(TFailure reason, int status) {
-  if (!fetch_ || refused_) return;
-  refused_ = true;
-  refusal_ = reason;
-  refusal_status_ = status;
-  // Nothing more is read meanwhile, so the read buffer holds the transfer.
-  fetch_->AbortLater();
-}
-
-// Refuses an answer as soon as its header shows it will not be shown: an error status, a
-// type that is not a page, or an announced length above the cap.
-void THtmlView::CheckAnswerHeader() {
-  if (!fetch_ || refused_) return;
-  const int status = fetch_->HttpStatus();
-  if (status == 0 || IsRedirect(status)) return;
-  if (status < 200 || status > 299) {
-    Refuse(TFailure::ErrorStatus, status);
-    return;
-  }
-  const std::optional<qint64> length = fetch_->AnnouncedLength();
-  if (length && *length > kNavigateMaxBytes) {
-    Refuse(TFailure::TooLarge);
-    return;
-  }
-  if (!Readable(MimeType(*fetch_))) Refuse(TFailure::NotAPage);
-}
-
-void THtmlView::TakeAnswerBytes() {
-  if (!fetch_ || refused_) return;
-  answer_ += fetch_->Read(kNavigateMaxBytes + 1 - answer_.size());
-  if (answer_.size() > kNavigateMaxBytes) Refuse(TFailure::TooLarge);
-}
-
-void THtmlView::CheckRedirect(const QUrl& target) {
-  if (!fetch_ || refused_) return;
-  if (!SameServer(origin_, origin_.resolved(target))) {
-    Refuse(TFailure::RedirectRefused);
-    return;
-  }
-  answer_.clear();
-  fetch_->FollowRedirect();
-}
-
-void THtmlView::NavigationFinished() {
-  // Ended here; the fetch is gone when this returns.
-  const std::unique_ptr<IPageFetch> fetch = std::move(fetch_);
-  if (!fetch) return;
-  deadline_->stop();
-  const int status = fetch->HttpStatus();
-  if (refused_) {
-    emit NavigationFailed(refusal_, refusal_status_);
-    return;
-  }
-  switch (fetch->Error()) {
-    case IPageFetch::TError::None:
-      break;
-    case IPageFetch::TError::HostNotFound:
-      emit NavigationFailed(TFailure::HostNotFound, 0);
-      return;
-    case IPageFetch::TError::Refused:
-      emit NavigationFailed(TFailure::Refused, 0);
-      return;
-    case IPageFetch::TError::TimedOut:
-      emit NavigationFailed(TFailure::TimedOut, 0);
-      return;
-    case IPageFetch::TError::BadRedirect:
-      emit NavigationFailed(TFailure::RedirectRefused, 0);
-      return;
-    case IPageFetch::TError::Other:
-      if (IsRedirect(status)) {
-        // Sent on to an address the network layer does not fetch at all.
-        emit NavigationFailed(TFailure::RedirectRefused, 0);
-      } else if (status != 0 && (status < 200 || status > 299)) {
-        emit NavigationFailed(TFailure::ErrorStatus, status);
-      } else {
-        emit NavigationFailed(TFailure::NetworkError, 0);
-      }
-      return;
-  }
-  if (status < 200 || status > 299) {
-    emit NavigationFailed(TFailure::ErrorStatus, status);
-    return;
-  }
-  const QByteArray mime = MimeType(*fetch);
-  if (!Readable(mime)) {
-    emit NavigationFailed(TFailure::NotAPage, 0);
-    return;
-  }
-  answer_ += fetch->Read(kNavigateMaxBytes + 1 - answer_.size());
-  if (answer_.size() > kNavigateMaxBytes) {
-    emit NavigationFailed(TFailure::TooLarge, 0);
-    return;
-  }
-  QString text = DecodeAnswer(answer_, fetch->ContentType());
-  answer_.clear();
-  if (mime == "text/plain") text = Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
-  Display(text);
-  emit NavigationShown();
 }
 
 }  // namespace pestrel

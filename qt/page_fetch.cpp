@@ -1,4 +1,4 @@
-#include "platform/qt/page_fetch.h"
+#include "qt/page_fetch.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,17 +1,17 @@
-#include "platform/qt/services_qt.h"
+#include "qt/services_qt.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QInputMethod>
 #include <QMessageBox>
 #include <QSettings>
 #include <QWidget>
 #include <new>
 #include <stdexcept>
 
-#include "platform/qt/form.h"
+#include "qt/form.h"
+#include "qt/strings.h"
 
 namespace pestrel {
 
@@ -42,11 +42,19 @@ void TApplication::ReportOutOfMemory() {
   QCoreApplication::exit(1);
 }
 
-void TQtMessageBox::Show(std::u16string_view text, int32_t icon, std::u16string_view detail) {
+void TQtMessageBox::Show(std::u16string_view text, TMessageIcon icon, std::u16string_view detail) {
   QMessageBox::Icon kind = QMessageBox::NoIcon;
-  if (icon == kIconError) kind = QMessageBox::Critical;
-  if (icon == kIconExclamation) kind = QMessageBox::Warning;
-  if (icon == kIconInformation) kind = QMessageBox::Information;
+  switch (icon) {
+    case TMessageIcon::Error:
+      kind = QMessageBox::Critical;
+      break;
+    case TMessageIcon::Exclamation:
+      kind = QMessageBox::Warning;
+      break;
+    case TMessageIcon::Information:
+      kind = QMessageBox::Information;
+      break;
+  }
   QWidget* owner = QApplication::activeModalWidget();
   if (!owner) owner = ApplicationWindow();
   // Before any window is shown the box stands on its own in the middle of the screen.
@@ -59,23 +67,15 @@ void TQtMessageBox::Show(std::u16string_view text, int32_t icon, std::u16string_
   box.exec();
 }
 
-bool TQtClipboard::Open() {
-  open_ = QGuiApplication::clipboard() != nullptr;
-  return open_;
-}
-
-void TQtClipboard::Empty() {
-  if (open_) QGuiApplication::clipboard()->clear();
-}
-
-bool TQtClipboard::SetUnicodeText(std::u16string_view text) {
-  if (!open_) return false;
-  QGuiApplication::clipboard()->setText(ToQString(text));
+bool TQtClipboard::SetText(std::u16string_view text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return false;
+  if (text.empty()) {
+    clipboard->clear();
+  } else {
+    clipboard->setText(ToQString(text));
+  }
   return true;
-}
-
-void TQtClipboard::Close() {
-  open_ = false;
 }
 
 TQtSettingsStore::TQtSettingsStore() : path_(DefaultPath()) {}
@@ -89,66 +89,49 @@ QString TQtSettingsStore::DefaultPath() {
   return base + QStringLiteral("/Pestrel/pestrel.conf");
 }
 
-bool TQtSettingsStore::ParseDword(const QString& text, uint32_t& value) {
+std::optional<int32_t> TQtSettingsStore::ParseNumber(const QString& text) {
   const QString digits = text.startsWith('-') ? text.mid(1) : text;
-  if (digits.isEmpty() || digits.size() > 10) return false;
+  if (digits.isEmpty() || digits.size() > 10) return std::nullopt;
   for (QChar ch : digits) {
-    if (ch < '0' || ch > '9') return false;
+    if (ch < '0' || ch > '9') return std::nullopt;
   }
   bool ok = false;
   const qlonglong number = text.toLongLong(&ok);
-  if (!ok || number < -2147483648LL || number > 4294967295LL) return false;
-  value = static_cast<uint32_t>(number);
-  return true;
+  if (!ok || number < -2147483648LL || number > 4294967295LL) return std::nullopt;
+  return static_cast<int32_t>(static_cast<uint32_t>(number));
 }
 
-bool TQtSettingsStore::KeyExists() {
-  // A key being written exists, as a created registry key does, before its file is there.
-  return writer_ || QFileInfo(path_).isFile();
-}
-
-bool TQtSettingsStore::ValueExists(std::string_view name) {
-  if (!KeyExists()) return false;
+std::optional<TStoredValue> TQtSettingsStore::Read(std::string_view name) {
+  if (!QFileInfo(path_).isFile()) return std::nullopt;
   QSettings settings(path_, QSettings::IniFormat);
-  return settings.contains(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-}
-
-bool TQtSettingsStore::ReadDword(std::string_view name, uint32_t& value) {
-  if (!KeyExists()) return false;
-  QSettings settings(path_, QSettings::IniFormat);
-  const QVariant stored =
-      settings.value(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+  const QString key = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+  if (!settings.contains(key)) return std::nullopt;
+  const QVariant stored = settings.value(key);
   // A list (a text with commas) is never a number.
-  if (!stored.isValid() || stored.typeId() != QMetaType::QString) return false;
-  return ParseDword(stored.toString(), value);
+  if (!stored.isValid() || stored.typeId() != QMetaType::QString) return TStoredValue{};
+  return TStoredValue{ParseNumber(stored.toString())};
 }
 
-bool TQtSettingsStore::CreateKey() {
-  writer_.reset();
+bool TQtSettingsStore::Write(std::span<const TSettingsValue> values) {
   const QFileInfo file(path_);
   if (file.exists()) {
     if (!file.isFile() || !file.isWritable()) return false;
   } else {
     // Nothing is created here: the file appears only with its values, in the one atomic
-    // write of CloseKey, so a save that fails leaves no empty file behind.
+    // write below, so a save that fails leaves no empty file behind.
     if (!QDir().mkpath(file.absolutePath())) return false;
     if (!QFileInfo(file.absolutePath()).isWritable()) return false;
   }
-  writer_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
-  return true;
-}
-
-bool TQtSettingsStore::WriteDword(std::string_view name, uint32_t value) {
-  if (!writer_) return false;
-  writer_->setValue(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())),
-                    QString::number(value));
-  return true;
-}
-
-void TQtSettingsStore::CloseKey() {
-  // One atomic rewrite of the file for the whole series of writes.
-  if (writer_) writer_->sync();
-  writer_.reset();
+  QSettings settings(path_, QSettings::IniFormat);
+  for (const TSettingsValue& value : values) {
+    // As unsigned 32-bit numbers, the way the file has always held them (-1 is 4294967295).
+    settings.setValue(
+        QString::fromLatin1(value.Name.data(), static_cast<qsizetype>(value.Name.size())),
+        QString::number(static_cast<uint32_t>(value.Number)));
+  }
+  // One atomic rewrite of the file for all the values.
+  settings.sync();
+  return settings.status() == QSettings::NoError;
 }
 
 void ShowWaitCursor() {
@@ -163,27 +146,6 @@ void ShowArrowCursor() {
 int PlatformType() {
   static const int remembered = 0;
   return remembered;
-}
-
-namespace {
-
-class TInputPanelFilter : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::WindowActivate) {
-      QGuiApplication::inputMethod()->hide();
-      watched->removeEventFilter(this);
-      deleteLater();
-    }
-    return false;
-  }
-};
-
-}  // namespace
-
-void MakePocketPcWindow(QWidget& form) {
-  form.installEventFilter(new TInputPanelFilter(&form));
 }
 
 }  // namespace pestrel

@@ -1,29 +1,17 @@
-// The platform services on Qt and Linux: message boxes, clipboard, settings store, cursors,
-// the platform type, and the text conversions at the window boundary.
+// The platform services on Qt and Linux: the application object, message boxes, clipboard,
+// settings store, cursors and the platform type.
 #pragma once
 
 #include <QApplication>
 #include <QString>
 #include <functional>
-#include <memory>
-#include <string>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform/services.h"
 
-class QSettings;
-class QWidget;
-
 namespace pestrel {
-
-inline QString ToQString(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-inline std::u16string ToU16(const QString& text) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                        static_cast<size_t>(text.size()));
-}
 
 // The application object. Running out of memory inside any event handler (a
 // std::bad_alloc, or a std::length_error from a size no allocation can meet) must not end
@@ -49,23 +37,18 @@ class TApplication : public QApplication {
 class TQtMessageBox : public IMessageBox {
  public:
   using IMessageBox::Show;
-  void Show(std::u16string_view text, int32_t icon, std::u16string_view detail) override;
+  void Show(std::u16string_view text, TMessageIcon icon, std::u16string_view detail) override;
 };
 
-// The system clipboard. Qt needs no opening; the calls keep the handheld's sequence.
+// The system clipboard.
 class TQtClipboard : public IClipboard {
  public:
-  bool Open() override;
-  void Empty() override;
-  bool SetUnicodeText(std::u16string_view text) override;
-  void Close() override;
-
- private:
-  bool open_ = false;
+  bool SetText(std::u16string_view text) override;
 };
 
-// The per-user settings in an INI file. The key exists when the file exists; a value whose
-// text is not a whole number that fits in 32 bits counts as a value of another type.
+// The per-user settings in an INI file, each a decimal number. Nothing is stored while the
+// file does not exist; a value whose text is not a whole number that fits in 32 bits is
+// stored, but not as a number.
 class TQtSettingsStore : public ISettingsStore {
  public:
   // The default file: $XDG_CONFIG_HOME/Pestrel/pestrel.conf (~/.config when unset).
@@ -76,19 +59,18 @@ class TQtSettingsStore : public ISettingsStore {
   static QString DefaultPath();
   const QString& Path() const { return path_; }
 
-  bool KeyExists() override;
-  bool ValueExists(std::string_view name) override;
-  bool ReadDword(std::string_view name, uint32_t& value) override;
-  bool CreateKey() override;
-  bool WriteDword(std::string_view name, uint32_t value) override;
-  void CloseKey() override;
+  std::optional<TStoredValue> Read(std::string_view name) override;
+  // Rewrites the file atomically (QSettings writes through a temporary file and a rename),
+  // creating its folder when missing; a file that is not a writable regular file is left
+  // alone.
+  bool Write(std::span<const TSettingsValue> values) override;
 
-  // The number a stored text stands for: decimal, optional "-", within -2^31..2^32-1.
-  static bool ParseDword(const QString& text, uint32_t& value);
+  // The number a stored text stands for: decimal, optional "-", within -2^31..2^32-1 (a
+  // number above 2^31-1 is read as its 32 bits, so 4294967295 is -1).
+  static std::optional<int32_t> ParseNumber(const QString& text);
 
  private:
   QString path_;
-  std::unique_ptr<QSettings> writer_;  // from CreateKey to CloseKey
 };
 
 // The wait cursor, with the events already waiting (no user input) processed so the screen
@@ -96,10 +78,7 @@ class TQtSettingsStore : public ISettingsStore {
 void ShowWaitCursor();
 void ShowArrowCursor();
 
-// 1 Pocket PC, 2 Smartphone, 0 anything else: always 0 on a desktop.
+// The kind of device the program runs on: always 0, a desktop.
 int PlatformType();
-// The Pocket PC shell handling of a window: here only the input method is put away at the
-// window's first activation.
-void MakePocketPcWindow(QWidget& form);
 
 }  // namespace pestrel

@@ -1,4 +1,4 @@
-#include "platform/qt/shadow_label.h"
+#include "qt/shadow_label.h"
 
 #include <QPainter>
 

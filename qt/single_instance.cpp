@@ -1,26 +1,15 @@
-#include "platform/qt/single_instance.h"
+#include "qt/single_instance.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QTimer>
-#include <QWidget>
 #include <cstdio>
 #include <cstring>
-
-#include "platform/qt/form.h"
 
 namespace pestrel {
 
@@ -33,8 +22,6 @@ constexpr QByteArrayView kOpen = "open ";
 constexpr QByteArrayView kAnswer = "ok\n";
 // The longest line the channel takes: "open " and a path.
 constexpr qsizetype kMaxLine = kOpen.size() + kChannelMaxPath;
-// How long a later start waits before it tries again to reach a reader that is starting.
-constexpr int kRetryMs = 20;
 // Connections taken per window of time; beyond that the rest wait in the socket's queue
 // until the window ends. A process that connects in a loop then costs the reader little,
 // and a few later starts at once (files opened together) still pass at once.
@@ -45,73 +32,8 @@ void Warn(const QString& text) {
   std::fprintf(stderr, "pestrel: %s\n", text.toLocal8Bit().constData());
 }
 
-bool MakeAddress(const QString& path, sockaddr_un& address) {
-  const QByteArray bytes = QFile::encodeName(path);
-  if (bytes.isEmpty() || static_cast<size_t>(bytes.size()) >= sizeof(address.sun_path)) {
-    return false;
-  }
-  std::memset(&address, 0, sizeof(address));
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
-  return true;
-}
-
-// The real folder of this user with mode 0700, never a symbolic link to one.
-bool IsPrivateFolder(const QByteArray& path) {
-  struct stat info;
-  return lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
-         (info.st_mode & 07777) == 0700;
-}
-
-int RemainingMs(const QElapsedTimer& clock, int timeout_ms) {
-  return static_cast<int>(std::max<qint64>(0, timeout_ms - clock.elapsed()));
-}
-
-void Pause(int milliseconds) {
-  const timespec pause{0, static_cast<long>(milliseconds) * 1000000L};
-  nanosleep(&pause, nullptr);
-}
-
-// What one attempt of a later start came to.
-enum class TAttempt { Answered, TryAgain, Silent };
-
-TAttempt TryHandOver(const sockaddr_un& address, const QByteArray& request,
-                     const QElapsedTimer& clock, int timeout_ms) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return TAttempt::Silent;
-  struct TCloser {
-    int Fd;
-    ~TCloser() { close(Fd); }
-  } closer{fd};
-  // Not there yet (a reader starting), refused (no one listening) or a full queue (a reader
-  // that does not take connections): all worth another try while the time lasts.
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    return TAttempt::TryAgain;
-  }
-  qsizetype sent = 0;
-  while (sent < request.size()) {
-    pollfd wait{fd, POLLOUT, 0};
-    if (poll(&wait, 1, RemainingMs(clock, timeout_ms)) <= 0) return TAttempt::Silent;
-    const ssize_t n = send(fd, request.constData() + sent,
-                           static_cast<size_t>(request.size() - sent), MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
-      return TAttempt::TryAgain;  // turned away: too many connections at once
-    }
-    sent += n;
-  }
-  QByteArray answer;
-  while (!answer.contains('\n')) {
-    pollfd wait{fd, POLLIN, 0};
-    if (poll(&wait, 1, RemainingMs(clock, timeout_ms)) <= 0) return TAttempt::Silent;
-    char buffer[16];
-    const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (n <= 0) return TAttempt::TryAgain;  // closed without an answer: turned away
-    answer.append(buffer, n);
-    if (answer.size() > 16) return TAttempt::TryAgain;
-  }
-  return answer == kAnswer ? TAttempt::Answered : TAttempt::TryAgain;
+QString SystemError(int error) {
+  return QString::fromLocal8Bit(strerror(error));
 }
 
 }  // namespace
@@ -120,17 +42,17 @@ TAttempt TryHandOver(const sockaddr_un& address, const QByteArray& request,
 // else, or its time is up.
 class TSingleInstance::TConnection : public QObject {
  public:
-  TConnection(int fd, TSingleInstance* owner)
-      : QObject(owner), fd_(fd), owner_(owner), notifier_(fd, QSocketNotifier::Read, this) {
+  TConnection(TUniqueFd fd, TSingleInstance* owner)
+      : QObject(owner),
+        fd_(std::move(fd)),
+        owner_(owner),
+        notifier_(fd_.Get(), QSocketNotifier::Read, this) {
     connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
     idle_.setSingleShot(true);
     connect(&idle_, &QTimer::timeout, this, [this] { owner_->Drop(this); });
     idle_.start(owner->idle_ms_);
   }
-  ~TConnection() override {
-    Shut();
-    close(fd_);
-  }
+  ~TConnection() override { Shut(); }
 
   // Nothing more is read or timed once the connection is dropped.
   void Shut() {
@@ -140,14 +62,15 @@ class TSingleInstance::TConnection : public QObject {
 
  private:
   void Read() {
-    char chunk[4096];
-    const ssize_t n = recv(fd_, chunk, sizeof(chunk), 0);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    if (n <= 0) {
-      owner_->Drop(this);
-      return;
+    switch (ReceiveSome(fd_.Get(), buffer_)) {
+      case TReceived::NothingYet:
+        return;
+      case TReceived::Closed:
+        owner_->Drop(this);
+        return;
+      case TReceived::Bytes:
+        break;
     }
-    buffer_.append(chunk, n);
     qsizetype end;
     while ((end = buffer_.indexOf('\n')) >= 0) {
       const QByteArray line = buffer_.left(end);
@@ -157,7 +80,7 @@ class TSingleInstance::TConnection : public QObject {
         return;
       }
       if (done_) {
-        send(fd_, kAnswer.data(), static_cast<size_t>(kAnswer.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        SendWithoutWaiting(fd_.Get(), kAnswer.toByteArray());
         owner_->Drop(this);
         return;
       }
@@ -185,7 +108,7 @@ class TSingleInstance::TConnection : public QObject {
     return true;
   }
 
-  int fd_;
+  TUniqueFd fd_;
   TSingleInstance* owner_;
   QSocketNotifier notifier_;
   QTimer idle_;
@@ -200,13 +123,13 @@ TSingleInstance::TSingleInstance(QString folder, QObject* parent)
 TSingleInstance::~TSingleInstance() {
   for (TConnection* connection : connections_) delete connection;
   connections_.clear();
-  if (listen_fd_ >= 0) {
+  if (listen_.Valid()) {
     delete listener_;
-    close(listen_fd_);
+    listen_.Reset();
     unlink(QFile::encodeName(SocketPath()).constData());
   }
   // Last: until the lock goes, no later start takes the socket file for a stale one.
-  if (lock_fd_ >= 0) close(lock_fd_);
+  lock_.Reset();
 }
 
 QString TSingleInstance::DefaultFolder() {
@@ -218,10 +141,7 @@ QString TSingleInstance::DefaultFolder() {
 }
 
 bool TSingleInstance::PrepareFolder(const QString& folder) {
-  const QByteArray path = QFile::encodeName(folder);
-  // Made here, it is ours: its mode is set whatever the umask took away.
-  if (mkdir(path.constData(), 0700) == 0) chmod(path.constData(), 0700);
-  return IsPrivateFolder(path);
+  return PreparePrivateFolder(folder);
 }
 
 QString TSingleInstance::SocketPath() const {
@@ -236,55 +156,42 @@ TInstanceOutcome TSingleInstance::Claim(const QStringList& files) {
              .arg(folder_));
     return outcome_;
   }
-  const QByteArray lock_path = QFile::encodeName(folder_ + QLatin1Char('/') + kLockName);
-  lock_fd_ = open(lock_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd_ < 0) {
-    Warn(QStringLiteral("не удалось открыть %1: %2; проверка второго запуска отключена")
-             .arg(QFile::decodeName(lock_path), QString::fromLocal8Bit(strerror(errno))));
-    return outcome_;
+  const QString lock_path = folder_ + QLatin1Char('/') + QLatin1String(kLockName);
+  switch (TakeLock(lock_path, lock_)) {
+    case TLockResult::Taken:
+      break;
+    case TLockResult::HeldByOther:
+      outcome_ = HandOver(SocketPath(), files, kChannelAnswerMs) ? TInstanceOutcome::HandedOver
+                                                                 : TInstanceOutcome::NoAnswer;
+      return outcome_;
+    case TLockResult::CannotOpen:
+      Warn(QStringLiteral("не удалось открыть %1: %2; проверка второго запуска отключена")
+               .arg(lock_path, SystemError(errno)));
+      return outcome_;
+    case TLockResult::CannotLock:
+      return outcome_;
   }
-  if (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-    const bool held = errno == EWOULDBLOCK;
-    close(lock_fd_);
-    lock_fd_ = -1;
-    if (!held) return outcome_;
-    outcome_ = HandOver(SocketPath(), files, kChannelAnswerMs) ? TInstanceOutcome::HandedOver
-                                                               : TInstanceOutcome::NoAnswer;
-    return outcome_;
-  }
-  if (!Listen()) {
-    // Unguarded, and so the lock must not make later starts wait for a socket that never
-    // comes.
-    close(lock_fd_);
-    lock_fd_ = -1;
-  }
+  // Unguarded without a socket, and so the lock must not make later starts wait for a
+  // socket that never comes.
+  if (!Listen()) lock_.Reset();
   return outcome_;
 }
 
 bool TSingleInstance::Listen() {
-  sockaddr_un address;
-  const QByteArray path = QFile::encodeName(SocketPath());
-  if (!MakeAddress(SocketPath(), address)) {
+  if (!FitsSocketAddress(SocketPath())) {
     Warn(QStringLiteral("путь %1 слишком длинный для сокета; проверка второго запуска отключена")
              .arg(SocketPath()));
     return false;
   }
   // We hold the lock, so no reader runs: a socket file left here is stale.
-  unlink(path.constData());
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-      chmod(path.constData(), 0600) != 0 || listen(fd, kChannelMaxConnections * 4) != 0) {
+  listen_ = ListenAt(SocketPath(), kChannelMaxConnections * 4);
+  if (!listen_.Valid()) {
     Warn(QStringLiteral("не удалось открыть сокет %1: %2; проверка второго запуска отключена")
-             .arg(SocketPath(), QString::fromLocal8Bit(strerror(errno))));
-    if (fd >= 0) close(fd);
-    unlink(path.constData());
+             .arg(SocketPath(), SystemError(errno)));
     return false;
   }
-  listen_fd_ = fd;
-  listener_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  listener_ = new QSocketNotifier(listen_.Get(), QSocketNotifier::Read, this);
   connect(listener_, &QSocketNotifier::activated, this, &TSingleInstance::AcceptConnections);
-  // Through the application object: the windows live on its thread.
-  connect(this, &TSingleInstance::RaiseRequested, qApp, &RaiseActiveWindow);
   return true;
 }
 
@@ -303,21 +210,20 @@ void TSingleInstance::AcceptConnections() {
       PauseAccepting(static_cast<int>(kAcceptWindowMs - accept_window_.elapsed()) + 1);
       return;
     }
-    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
+    int error = 0;
+    TUniqueFd fd = AcceptConnection(listen_.Get(), error);
+    if (!fd.Valid()) {
+      if (error == EINTR || error == ECONNABORTED) continue;
       // Out of descriptors, the connection stays queued; without a pause its notice spins.
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
         PauseAccepting(kAcceptWindowMs);
       }
       return;
     }
     ++accepted_in_window_;
-    if (!PeerIsOwnUser(fd) || connections_.size() >= kChannelMaxConnections) {
-      close(fd);
-      continue;
-    }
-    connections_.append(new TConnection(fd, this));
+    // One of another user, or one too many, goes at once (its descriptor with it).
+    if (!PeerIsOwnUser(fd.Get()) || connections_.size() >= kChannelMaxConnections) continue;
+    connections_.append(new TConnection(std::move(fd), this));
   }
 }
 
@@ -337,8 +243,6 @@ void TSingleInstance::RequestRaise() {
 }
 
 bool HandOver(const QString& socket_path, const QStringList& files, int timeout_ms) {
-  sockaddr_un address;
-  if (!MakeAddress(socket_path, address)) return false;
   QByteArray request;
   int sent_files = 0;
   for (const QString& file : files) {
@@ -349,37 +253,7 @@ bool HandOver(const QString& socket_path, const QStringList& files, int timeout_
     request += kOpen.toByteArray() + path + '\n';
   }
   request += kRaise.toByteArray() + '\n';
-  QElapsedTimer clock;
-  clock.start();
-  while (true) {
-    switch (TryHandOver(address, request, clock, timeout_ms)) {
-      case TAttempt::Answered:
-        return true;
-      case TAttempt::Silent:
-        return false;
-      case TAttempt::TryAgain:
-        break;
-    }
-    const int left = RemainingMs(clock, timeout_ms);
-    if (left == 0) return false;
-    Pause(std::min(kRetryMs, left));
-  }
-}
-
-bool PeerIsOwnUser(int fd) {
-  ucred peer{};
-  socklen_t size = sizeof(peer);
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof(peer) &&
-         peer.uid == geteuid();
-}
-
-void RaiseActiveWindow() {
-  QWidget* window = QApplication::activeModalWidget();
-  if (!window) window = ApplicationWindow();
-  if (!window) return;
-  if (window->isMinimized()) window->showNormal();
-  window->raise();
-  window->activateWindow();
+  return SendRequest(socket_path, request, kAnswer.toByteArray(), timeout_ms);
 }
 
 }  // namespace pestrel

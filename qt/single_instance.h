@@ -1,5 +1,7 @@
 // One running reader per user. The first start listens on a socket file in a folder only
-// this user can enter; a later start hands its request over that socket and ends.
+// this user can enter; a later start hands its request over that socket and ends. This is
+// the channel and its line protocol; the sockets, the lock and the folder are in
+// local_socket.h.
 //
 // The folder is $XDG_RUNTIME_DIR/pestrel when the runtime folder is this user's own with
 // mode 0700, else /tmp/pestrel-<uid>; either is created with mode 0700 and used only when it
@@ -21,6 +23,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include "qt/local_socket.h"
 
 class QSocketNotifier;
 
@@ -59,7 +63,7 @@ class TSingleInstance : public QObject {
   // The outcome of the last Claim (First before any).
   TInstanceOutcome Outcome() const { return outcome_; }
   QString SocketPath() const;
-  bool Listening() const { return listen_fd_ >= 0; }
+  bool Listening() const { return listen_.Valid(); }
 
   // The idle time of a connection (kChannelIdleMs unless a test shortens it).
   void SetIdleTimeout(int milliseconds) { idle_ms_ = milliseconds; }
@@ -81,8 +85,8 @@ class TSingleInstance : public QObject {
 
   QString folder_;
   TInstanceOutcome outcome_ = TInstanceOutcome::First;
-  int lock_fd_ = -1;
-  int listen_fd_ = -1;
+  TUniqueFd lock_;
+  TUniqueFd listen_;
   QSocketNotifier* listener_ = nullptr;
   QElapsedTimer accept_window_;
   int accepted_in_window_ = 0;
@@ -96,12 +100,5 @@ class TSingleInstance : public QObject {
 // again while the reader is not yet listening or turns the connection away. True when the
 // reader answered.
 bool HandOver(const QString& socket_path, const QStringList& files, int timeout_ms);
-
-// Whether the process at the other end of the connected Unix socket `fd` runs as this user.
-bool PeerIsOwnUser(int fd);
-
-// What the running instance does when asked: its active window (the modal one if any,
-// else the application window) comes to the front.
-void RaiseActiveWindow();
 
 }  // namespace pestrel

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the table of render/combining_marks.cpp: the characters a letter before them takes
+"""Writes the table of text/combining_marks.cpp: the characters a letter before them takes
 into its cluster. These are the marks (general categories Mn, Mc, Me), the joiners, the emoji
 modifiers, the tag characters and the Hangul vowel and final jamo, with unassigned code
 points between them folded in. Python's unicodedata has to be of the Unicode version of the

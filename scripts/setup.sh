@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only when some are missing), then
-# configures and builds into build/. Sourced by run.sh and test.sh.
+# configures and builds into build/ (BUILD_DIR; PESTREL_CMAKE_ARGS adds configure options).
+# Run as its own bash process, as root or with sudo at hand for the packages:
+#   bash scripts/setup.sh
+# run.sh and test.sh start with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,11 +1,11 @@
-#include "render/html_sanitize.h"
+#include "text/html_sanitize.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "render/combining_marks.h"
+#include "text/combining_marks.h"
 
 namespace pestrel {
 

@@ -1,4 +1,4 @@
-#include "render/html_text.h"
+#include "text/html_text.h"
 
 #include <array>
 
@@ -103,22 +103,6 @@ std::u16string HtmlToText(std::u16string_view html) {
     }
   }
   return out;
-}
-
-bool PutClipboardText(IClipboard& clipboard, std::u16string_view text) {
-  if (!clipboard.Open()) return false;
-  clipboard.Empty();
-  if (text.empty()) {
-    clipboard.Close();
-    return true;
-  }
-  const bool stored = clipboard.SetUnicodeText(text);
-  clipboard.Close();
-  return stored;
-}
-
-void CopyPageText(const TPageState& page, IClipboard& clipboard) {
-  PutClipboardText(clipboard, HtmlToText(page.LastPage));
 }
 
 }  // namespace pestrel

@@ -1,11 +1,11 @@
-#include "viewer/mask.h"
+#include "text/mask.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
 
-#include "bases/cp1251.h"
+#include "text/cp1251.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace pestrel {
+#include "text/fold.h"
 
-using TByteFold = std::array<unsigned char, 256>;
+namespace pestrel {
 
 // Where a match lies in a text: bytes [Begin, Begin + Length).
 struct TMatchSpan {

@@ -7,9 +7,9 @@
 #include "bases/load_error.h"
 #include "bases/messages.h"
 #include "bases/places.h"
-#include "platform/qt/desktop.h"
-#include "platform/qt/services_qt.h"
-#include "platform/qt/single_instance.h"
+#include "qt/desktop.h"
+#include "qt/services_qt.h"
+#include "qt/single_instance.h"
 #include "ui/command_line.h"
 #include "ui/context.h"
 #include "ui/main_form.h"
@@ -44,7 +44,7 @@ int RunPestrel(int argc, char** argv) {
   TQtClipboard clipboard;
   TUiContext context{state, store, messages, clipboard, DefaultUpdateHost()};
   app.SetOutOfMemoryHandler([&messages] {
-    messages.Show(kLoadFailedText, kIconError, LoadErrorText(TLoadError::kOutOfMemory));
+    messages.Show(kLoadFailedText, TMessageIcon::Error, LoadErrorText(TLoadError::kOutOfMemory));
   });
   TSingleInstance guard;
   TMainForm main_form(context);

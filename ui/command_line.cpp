@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
 #include "bases/messages.h"
 #include "bases/places.h"
 #include "pestrel_version.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 

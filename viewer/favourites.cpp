@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/record.h"
+#include "text/cp1251.h"
 #include "viewer/state.h"
 #include "viewer/user_file.h"
 

@@ -1,6 +1,6 @@
 #include "viewer/fortune_text.h"
 
-#include "bases/cp1251.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/qt/art/raw_picture.h"
+#include "qt/art/raw_picture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
-#include "platform/qt/page_fetch.h"
+#include "qt/page_fetch.h"
 
 namespace pestrel {
 namespace {

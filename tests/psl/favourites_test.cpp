@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bases/body.h"
-#include "bases/cp1251.h"
 #include "tests/psl/psl_test_support.h"
+#include "text/cp1251.h"
 #include "tools/psl/support.h"
 #include "viewer/favourites.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
-#include "render/html_sanitize.h"
 #include "tests/psl/psl_test_support.h"
+#include "text/cp1251.h"
+#include "text/html_sanitize.h"
 
 namespace pestrel {
 namespace {

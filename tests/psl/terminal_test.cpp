@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
 #include "bases/record.h"
 #include "tests/psl/psl_test_support.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 namespace {

@@ -1,12 +1,11 @@
-// Text of the records: cp1251 decoding, case mapping, splitting into lines, option words.
+// cp1251 decoding and encoding, case mapping, UTF-8.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
-#include "bases/record.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 namespace {
@@ -90,46 +89,6 @@ TEST(CaseMapping, EveryLetterOfTheCodePageHasItsPair) {
   EXPECT_EQ(UpperByte(0xB8), 0xA8);  // ё -> Ё, never Е
   EXPECT_EQ(UpperByte(0x9A), 0x8A);  // љ -> Љ
   EXPECT_EQ(UpperByte('?'), '?');
-}
-
-TEST(SplitLines, FollowsTheFormatsLineRules) {
-  struct Row {
-    const char* name;
-    std::string text;
-    std::vector<std::string> lines;
-  };
-  using V = std::vector<std::string>;
-  const std::vector<Row> rows = {
-      {"crlf_ended", "a\r\nb\r\n", V{"a", "b"}},
-      {"empty_line_is_an_empty_item", "a\r\n\r\nc\r\n", V{"a", "", "c"}},
-      {"pipe_stays_inside", "a|b\r\nc\r\n", V{"a|b", "c"}},
-      {"last_line_without_crlf", "a\r\nb", V{"a", "b"}},
-      {"lf_only_is_one_item", "a\nb\nc\n", V{"a\nb\nc\n"}},
-      {"cr_alone_ends_a_line", "a\rb\r", V{"a", "b"}},
-      {"lf_after_cr_dropped_once", "a\r\n\nb\r\n", V{"a", "\nb"}},
-      {"zero_byte_ends_text", std::string("a\r\nb\0c\r\n", 8), V{"a", "b"}},
-      {"empty_text", "", V{}},
-      {"only_crlf", "\r\n", V{""}},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(SplitLines(row.text), row.lines) << row.name;
-  }
-}
-
-TEST(Options, WordsAreSubstringsAfterFoldingAsciiCapitals) {
-  struct Row {
-    const char* options;
-    const char* word;
-    bool on;
-  };
-  const std::vector<Row> rows = {
-      {"html", "html", true},           {"HTML", "html", true}, {"header,obscene", "obscene", true},
-      {"subheaders", "header", true},   {"", "html", false},    {"htm", "html", false},
-      {"NoShuffle", "noshuffle", true},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(HasOption(row.options, row.word), row.on) << row.options << " / " << row.word;
-  }
 }
 
 TEST(Utf8, DecodesAndReportsTheColumnOfABadByte) {

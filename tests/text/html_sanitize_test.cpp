@@ -1,4 +1,4 @@
-#include "render/html_sanitize.h"
+#include "text/html_sanitize.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tests/support/rows.h"
 
 namespace pestrel {
 namespace {
@@ -42,24 +44,8 @@ std::u16string Ascii(const std::string& text) {
 }
 
 // Table rows are named by their Name, in test names and in failures.
-template <class TRow>
-std::string RowName(const ::testing::TestParamInfo<TRow>& row) {
-  return row.param.Name;
-}
-
-template <class TRow>
-requires requires(const TRow& row) {
-  row.Name;
-}
-void PrintTo(const TRow& row, std::ostream* out) {
-  *out << row.Name;
-}
-
-struct TSanitizeRow {
-  const char* Name;
-  std::u16string Input;
-  std::u16string Expected;
-};
+using testing::PrintTo;
+using TSanitizeRow = testing::TTextRow;
 
 const std::vector<TSanitizeRow> kRows = {
     // The markup of a base's pages goes through as it stands, tags and quotes normalised.
@@ -158,7 +144,7 @@ TEST_P(SanitizeHtmlRows, KeepsThePagesMarkupAndNothingElse) {
   EXPECT_EQ(Utf8(SanitizeHtml(out)), Utf8(out));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SanitizeHtmlRows, ::testing::ValuesIn(kRows), RowName<TSanitizeRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, SanitizeHtmlRows, ::testing::ValuesIn(kRows), testing::TRowName());
 
 // A plain reading of the sanitizer's output, which is always well-formed: every tag is
 // "<name>", "<name a="v">" or "</name>".
@@ -294,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         TNestingRow{"lists", Repeat(u"<ul><li>", 50) + u"середина", 8, 0},
         TNestingRow{"blockquotes", Repeat(u"<blockquote>", 1000) + u"середина", 8, 0},
         TNestingRow{"inline_only", Repeat(u"<b><i>", 50000) + u"середина", 0, 0}),
-    RowName<TNestingRow>);
+    testing::TRowName());
 
 // Each table doubles the layout time of what it holds, so what is written inside tables is
 // bounded; the rest of the page follows the tables, whole.
@@ -446,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The page's own count as break opportunities, but a run through them is still long.
         TRunRow{"zero_width_spaces_of_the_page", Repeat(LetterRun(100) + u"\u200B", 50),
                 Repeat(LetterRun(100), 50), true}),
-    RowName<TRunRow>);
+    testing::TRowName());
 
 TEST(SanitizeHtml, RunBreaksComeAfterTheFirstStretchThenEveryFew) {
   const std::u16string out = SanitizeHtml(LetterRun(1000));

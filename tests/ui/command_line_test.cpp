@@ -196,7 +196,7 @@ TEST(CommandLine, ListBasesPrintsTheCatalogueWithWhereEachComesFrom) {
   ASSERT_TRUE(file.open(QIODevice::Append));
   const qint64 offset = file.size();
   const std::string record =
-      BuildRecord("id=inside\r\nname=" + ui_test::Cp("Внутри") + "\r\n", "x\r\n");
+      BuildRecord("id=inside\r\nname=" + testing::ToCp1251("Внутри") + "\r\n", "x\r\n");
   const std::string padding(4096, '\0');
   file.write(record.data(), static_cast<qint64>(record.size()));
   file.write(padding.data(), static_cast<qint64>(padding.size()));

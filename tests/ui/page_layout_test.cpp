@@ -13,18 +13,20 @@
 #include <optional>
 #include <string>
 
-#include "platform/html_viewer.h"
 #include "platform/memory.h"
-#include "platform/qt/html_view.h"
-#include "platform/qt/services_qt.h"
-#include "render/combining_marks.h"
-#include "render/html_sanitize.h"
-#include "render/html_text.h"
+#include "platform/page_view.h"
+#include "qt/html_view.h"
+#include "qt/strings.h"
+#include "render/copy.h"
 #include "render/page.h"
 #include "render/render.h"
 #include "tests/reference/render_reference.h"
+#include "tests/support/rows.h"
 #include "tests/ui/test_server.h"
 #include "tests/ui/ui_fixtures.h"
+#include "text/combining_marks.h"
+#include "text/html_sanitize.h"
+#include "text/html_text.h"
 
 namespace pestrel {
 namespace {
@@ -71,7 +73,7 @@ TEST_P(HostilePages, AreShownWithinASecondAndTheirTextStaysExact) {
   const auto render = row.Html ? RenderHtml : RenderText;
   const TViewerSettings settings;
   // The page exactly as the renderer hands it over.
-  TMemoryHtmlViewer handed;
+  TMemoryPageView handed;
   TPageState handed_state;
   render(settings, handed_state, handed, row.Item);
 
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::u16string(8 << 20, u'a'), QString(1000, u'a')},
         THostilePage{"reference_of_the_character_0", true, u"а&#0;б&#x0;в", u"а&#0;б&#x0;в",
                      QStringLiteral("абв")}),
-    ui_test::TByName());
+    testing::TRowName());
 
 // An update answer of one word of 900 KiB (under the answer's cap of 1 MiB) was still being
 // laid out after 300 s.
@@ -149,7 +151,7 @@ TEST(HostileAnswer, OneLongWordIsShownWithinASecond) {
   view.show();
   QSignalSpy shown(&view, &THtmlView::NavigationShown);
   const double start = ProcessorSeconds();
-  Navigate(view, ToU16(QStringLiteral("http://%1/check.php").arg(server.Host())));
+  view.Navigate(ToU16(QStringLiteral("http://%1/check.php").arg(server.Host())));
   ASSERT_TRUE(shown.wait(20000));
   view.grab();
   const double seconds = ProcessorSeconds() - start;

@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "platform/memory.h"
-#include "platform/qt/html_view.h"
-#include "render/html_sanitize.h"
+#include "qt/html_view.h"
 #include "tests/ui/ui_fixtures.h"
+#include "text/html_sanitize.h"
 #include "ui/main_form.h"
 #include "ui/matches_form.h"
 #include "ui/party_form.h"

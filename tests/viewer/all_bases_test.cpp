@@ -8,14 +8,16 @@
 
 #include "bases/catalogue.h"
 #include "tests/bases/fixtures.h"
-#include "tests/viewer/test_util.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "viewer/all_bases.h"
 #include "viewer/search.h"
 
 namespace pestrel {
 namespace {
 
-using test_util::Cp;
+using testing::Cp;
 using testing::MakeRecord;
 using testing::TTempDir;
 using testing::WriteFile;

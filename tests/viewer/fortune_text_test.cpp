@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/viewer/test_util.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "viewer/favourites.h"
 #include "viewer/fortune_text.h"
 
 namespace pestrel {
 namespace {
 
-using test_util::Cp;
+using testing::Cp;
 
 TEST(FortuneText, AnItemAsLines) {
   struct Row {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "bases/cp1251.h"
 #include "bases/messages.h"
 #include "bases/record.h"
+#include "text/cp1251.h"
 #include "tools/psl/support.h"
 
 namespace pestrel {

@@ -5,11 +5,11 @@
 
 #include "bases/body.h"
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/items.h"
 #include "bases/messages.h"
 #include "bases/record.h"
+#include "text/cp1251.h"
 #include "tools/psl/support.h"
 
 namespace pestrel {

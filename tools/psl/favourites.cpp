@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "bases/cp1251.h"
 #include "bases/messages.h"
 #include "bases/places.h"
+#include "text/cp1251.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"
 #include "viewer/favourites.h"

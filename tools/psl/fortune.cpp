@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "bases/body.h"
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/messages.h"
 #include "bases/random.h"
 #include "bases/record.h"
 #include "render/render.h"
+#include "text/cp1251.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"
 #include "viewer/all_bases.h"

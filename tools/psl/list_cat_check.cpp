@@ -2,10 +2,10 @@
 #include <string>
 
 #include "bases/body.h"
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/messages.h"
 #include "bases/record.h"
+#include "text/cp1251.h"
 #include "tools/psl/check.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"

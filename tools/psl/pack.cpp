@@ -1,8 +1,8 @@
 // psl pack and psl import-fortune: UTF-8 texts into one base file.
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/messages.h"
 #include "bases/record.h"
+#include "text/cp1251.h"
 #include "tools/psl/base_source.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <streambuf>
 
-#include "bases/cp1251.h"
 #include "bases/messages.h"
 #include "pestrel_version.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 

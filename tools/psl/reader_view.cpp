@@ -2,14 +2,14 @@
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/messages.h"
 #include "bases/record.h"
 #include "platform/memory.h"
-#include "render/html_sanitize.h"
 #include "render/info_page.h"
 #include "render/render.h"
+#include "text/cp1251.h"
+#include "text/html_sanitize.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"
 #include "viewer/all_bases.h"
@@ -98,10 +98,10 @@ int Show(const TCommandArgs& args, std::ostream& out) {
   state.Page.HtmlMode = HasOption(options, "html");
   state.Page.HeaderMode = HasOption(options, "header");
 
-  TMemoryHtmlViewer html;
+  TMemoryServices services;
   const std::string& which = parsed.Positional[1];
   if (which == "info") {
-    RenderHtml(state.Settings, state.Page, html, BuildInfoPage(state.Catalogue, base));
+    RenderHtml(state.Settings, state.Page, services.View, BuildInfoPage(state.Catalogue, base));
   } else {
     TReadingState reading;
     reading.BaseIndex = base;
@@ -121,19 +121,15 @@ int Show(const TCommandArgs& args, std::ostream& out) {
       throw TUserError(Format(Tr("%s: INDEX must be info or a number from 0 to %s, not '%s'"), path,
                               reading.Count() - 1, which));
     }
-    TMemoryMessageBox messages;
-    TMemorySettingsStore store;
-    TMemorySearchPrompt prompt;
-    TMemoryClipboard clipboard;
-    TViewerLogic logic(state, {html, messages, store, prompt, clipboard}, std::move(reading));
+    TViewerLogic logic(state, services.Services(), std::move(reading));
     logic.ShowItem(static_cast<int32_t>(index));
   }
   if (parsed.HasFlag("--text")) {
     out << ReplaceControlCharacters(TerminalText(state.Page.LastPage)) << '\n';
   } else if (parsed.HasFlag("--safe")) {
-    out << EncodeUtf8(SanitizeHtml(html.Page)) << '\n';
+    out << EncodeUtf8(SanitizeHtml(services.View.Page)) << '\n';
   } else {
-    out << EncodeUtf8(html.Page) << '\n';
+    out << EncodeUtf8(services.View.Page) << '\n';
   }
   return 0;
 }

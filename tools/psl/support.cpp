@@ -10,11 +10,12 @@
 #include <filesystem>
 
 #include "bases/body.h"
-#include "bases/cp1251.h"
 #include "bases/file.h"
 #include "bases/messages.h"
 #include "bases/places.h"
-#include "render/html_text.h"
+#include "platform/services.h"
+#include "text/cp1251.h"
+#include "text/html_text.h"
 #include "viewer/search.h"
 
 namespace pestrel {

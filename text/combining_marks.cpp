@@ -1,4 +1,4 @@
-#include "render/combining_marks.h"
+#include "text/combining_marks.h"
 
 #include <algorithm>
 #include <iterator>
