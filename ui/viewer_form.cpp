@@ -52,6 +52,8 @@ TViewerForm::TViewerForm(TUiContext& context, QWidget* parent)
   ClientLayout()->addWidget(html_, 1);
   position_ = new QLabel(Client());
   position_->setObjectName(QStringLiteral("PositionStrip"));
+  // It begins with the base's name, which the base's file decides: never read as markup.
+  position_->setTextFormat(Qt::PlainText);
   position_->setContentsMargins(4, 1, 4, 1);
   // A long base name is cut at the window's edge rather than widening the window.
   position_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -293,7 +295,7 @@ void TViewerForm::CopyKey() {
 
 void TViewerForm::ShowPageState() {
   if (!logic_) return;
-  position_->setText(ToQString(logic_->PositionText()));
+  position_->setText(ShownText(ToQString(logic_->PositionText())));
   favourite_->setEnabled(logic_->FavouriteOffered());
   favourite_->setChecked(logic_->IsFavourite());
 }
