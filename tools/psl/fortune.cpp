@@ -123,7 +123,7 @@ int Fortune(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
                                         : std::random_device()());
   // A shuffle that stops once enough items are printed: every item comes up at most once.
   // Empty items (which show no page of their own) and texts printed already are passed over.
-  std::vector<uint32_t> order(total);
+  std::vector<uint32_t> order(static_cast<size_t>(total));
   for (uint32_t k = 0; k < total; ++k) order[k] = k;
   std::set<std::string> printed;
   for (uint32_t k = 0; k < total && printed.size() < wanted; ++k) {
