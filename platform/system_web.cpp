@@ -1,0 +1,41 @@
+// The system services in a browser, where the core runs as WebAssembly: no program file,
+// no threads, the page's clock.
+#include <sys/stat.h>
+#include <time.h>
+
+#include <string>
+
+#include "platform/services.h"
+
+namespace pestrel {
+
+namespace {
+
+// The runtime starts with a umask of 0777, which gives every file written a mode of 0000,
+// and a file the reader wrote would then refuse to be replaced. The usual umask instead.
+[[maybe_unused]] const bool kUsualUmask = [] {
+  ::umask(022);
+  return true;
+}();
+
+}  // namespace
+
+std::string OwnExecutablePath() {
+  return {};
+}
+
+int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + static_cast<int64_t>(now.tv_nsec) / 1000000;
+}
+
+bool ThreadsAvailable() {
+  return false;
+}
+
+uint32_t TickCount() {
+  return static_cast<uint32_t>(static_cast<uint64_t>(MonotonicMs()));
+}
+
+}  // namespace pestrel
