@@ -171,6 +171,21 @@ Options:
 psl(1) shows the line that prints one in every new terminal.
 )";
 
+constexpr std::string_view kWebHelp = R"(Usage: psl web OUTDIR [BASE.psl...] [--app DIR]
+
+Writes the web reader as a static site into OUTDIR, with the given bases (default: the
+sample bases of the installed site): the page, its module and its service worker, the
+manifest and icons, and the bases under OUTDIR/bases. Any static web server can serve
+OUTDIR; a phone's browser opens it, keeps it for reading without the network and offers
+to install it. Each base is checked first as the reader checks a file it is given; a
+damaged one is refused and nothing is written. Files of the same name in OUTDIR are
+replaced.
+
+Options:
+  --app DIR   the web reader to copy (default: ../share/pestrel/web beside psl, where
+              the package installs it)
+)";
+
 constexpr std::array kCommands = {
     TCommand{"pack", "build a base file from a base source", kPackHelp, RunPack},
     TCommand{"import-fortune", "build a base file from fortune files", kImportFortuneHelp,
@@ -183,6 +198,7 @@ constexpr std::array kCommands = {
     TCommand{"show", "print the page the reader shows for an item", kShowHelp, RunShow},
     TCommand{"install", "copy base files into your base folder", kInstallHelp, RunInstall},
     TCommand{"fortune", "print a random item of the bases", kFortuneHelp, RunFortune},
+    TCommand{"web", "write the web reader as a static site", kWebHelp, RunWeb},
 };
 
 void PrintUsage(std::ostream& stream) {

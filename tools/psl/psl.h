@@ -37,5 +37,6 @@ int RunSearch(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunShow(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunFortune(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunInstall(const TCommandArgs& args, std::ostream& out, std::ostream& err);
+int RunWeb(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace pestrel

@@ -1,0 +1,84 @@
+// Offline and own bases: after the first visit the site opens and reads without the network;
+// a base added through the file input is checked by the core, kept, listed again after a
+// reload and can be removed.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { flat, launch, openBase, openSite, pageText, phone, psl, strip, tempFolder } from './harness.mjs';
+
+let site;
+let temp;
+let ownBase;
+before(async () => {
+  site = await launch();
+  temp = tempFolder();
+  const source = join(temp.folder, 'own.txt');
+  writeFileSync(source, 'id=web_own\nname=Свои тосты\ndescr=Проверка.\nitems=тост,тоста,тостов\n' +
+    'options=noshuffle\ndate=01.02.2009\n\nПервый свой тост.\n%\nВторой свой тост.\n%\nТретий: за ёлку!\n');
+  ownBase = join(temp.folder, 'own.psl');
+  psl('pack', source, '-o', ownBase);
+});
+after(async () => {
+  await site.close();
+  temp.remove();
+});
+
+async function waitForServiceWorker(page) {
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller) {
+      await new Promise((done) => navigator.serviceWorker.addEventListener('controllerchange', done, { once: true }));
+    }
+  });
+}
+
+test('after the first visit the reader opens and reads with the network off', async () => {
+  const { context, page } = await site.open(phone);
+  await openSite(page, site.url);
+  await waitForServiceWorker(page);
+  await context.setOffline(true);
+  await page.reload();
+  await page.waitForSelector('body[data-ready]');
+  assert.ok((await page.locator('.base').count()) >= 5);
+  await openBase(page, 'Игры и конкурсы');
+  await page.locator('#next-key').tap();
+  assert.match(await strip(page), /^Игры и конкурсы · \d+ \/ 18$/);
+  // A new start straight into the site's address, offline too.
+  const second = await context.newPage();
+  await second.goto(site.url);
+  await second.waitForSelector('body[data-ready]');
+  await context.close();
+});
+
+test('an own base through the file input is checked, kept after a reload and removable', async () => {
+  const { context, page } = await site.open(phone);
+  await openSite(page, site.url);
+  await page.locator('#file-input').setInputFiles(ownBase);
+  const row = page.locator('.base', { hasText: 'Свои тосты' });
+  await row.waitFor();
+  assert.equal(await page.evaluate(() => document.activeElement.textContent.startsWith('Свои тосты')), true,
+    'the added base is selected');
+  await page.reload();
+  await page.waitForSelector('body[data-ready]');
+  await openBase(page, 'Свои тосты');
+  await page.locator('#next-key').tap();
+  // Its order is the stored one ("noshuffle"): the place on the strip is the item's.
+  const place = Number((await strip(page)).match(/· (\d+) \//)[1]);
+  assert.equal(await pageText(page), flat(psl('show', ownBase, String(place - 1), '--text')));
+  await page.locator('#close-base').tap();
+
+  // The same file again: the core gives it another name, and the same id is refused.
+  await page.locator('#file-input').setInputFiles(ownBase);
+  await page.waitForSelector('#message[open]');
+  assert.match(await page.locator('#message-text').innerText(), /не добавлен в базы: база «Свои тосты» с тем же id уже есть в списке/);
+  await page.locator('#message-ok').click();
+  assert.equal(await page.locator('.base', { hasText: 'Свои тосты' }).count(), 1);
+
+  await page.getByRole('button', { name: 'Убрать «Свои тосты» из списка' }).click();
+  await page.locator('.base', { hasText: 'Свои тосты' }).waitFor({ state: 'detached' });
+  await page.reload();
+  await page.waitForSelector('body[data-ready]');
+  assert.equal(await page.locator('.base', { hasText: 'Свои тосты' }).count(), 0);
+  await context.close();
+});
