@@ -1,7 +1,7 @@
 // The system services in a browser, where the core runs as WebAssembly: no program file,
 // no threads, the page's clock.
+#include <emscripten.h>
 #include <sys/stat.h>
-#include <time.h>
 
 #include <string>
 
@@ -24,10 +24,9 @@ std::string OwnExecutablePath() {
   return {};
 }
 
+// The page's own clock (performance.now()), which the show's timer reads as well.
 int64_t MonotonicMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + static_cast<int64_t>(now.tv_nsec) / 1000000;
+  return static_cast<int64_t>(emscripten_get_now());
 }
 
 bool ThreadsAvailable() {

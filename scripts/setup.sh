@@ -8,7 +8,9 @@ PACKAGES=(build-essential cmake pkg-config zlib1g-dev qt6-base-dev libgl-dev
           libgtest-dev libbenchmark-dev fonts-dejavu-core xvfb xauth imagemagick
           clang libclang-rt-14-dev fortunes-ru qt6-translations-l10n libxcb1-dev
           dpkg-dev lintian appstream desktop-file-utils man-db shared-mime-info librsvg2-bin
-          ${PESTREL_EXTRA_PACKAGES:-})
+          emscripten chromium ${PESTREL_EXTRA_PACKAGES:-})
+# The browser tests' runner; a node that came with its own npm is kept.
+command -v npm >/dev/null || PACKAGES+=(nodejs npm)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -24,6 +26,21 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO dpkg --configure -a
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The web build compiles zlib from Debian's source package (scripts/web-build.sh fetches it):
+# a source entry beside each configured package entry, once.
+if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  for sources in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$sources" ] || continue
+    sed 's/^Types: deb$/Types: deb-src/' "$sources" | $SUDO tee "${sources%.sources}-src.sources" >/dev/null
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | $SUDO tee /etc/apt/sources.list.d/pestrel-src.list >/dev/null
+  fi
+  $SUDO apt-get update
 fi
 
 BUILD_DIR=${BUILD_DIR:-build}

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "bases/catalogue.h"
+#include "bases/cp1251.h"
 #include "bases/load_error.h"
+#include "platform/memory.h"
 #include "platform/services.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"
+#include "viewer/library.h"
 
 namespace pestrel {
 
@@ -181,10 +184,28 @@ int Web(const TCommandArgs& args, std::ostream& out) {
   }
   files.emplace_back(kSiteList);
 
+  // The list as the reader shows it for these bases, so that the page can draw it while
+  // the core is still loading.
+  TProgramState state;
+  TMemoryMessageBox messages;
+  TLibraryLogic library(state, messages);
+  TBasePlaces places;
+  places.Files = sources;
+  library.FindBases(places);
+  std::string rows = "[";
+  const std::vector<std::u16string> lines = library.Lines();
+  for (int row = 0; row < library.RowCount(); ++row) {
+    rows += row == 0 ? "\n" : ",\n";
+    rows += "    {\"name\": " + JsonString(EncodeUtf8(lines[static_cast<size_t>(row)])) +
+            ", \"info\": " + JsonString(EncodeUtf8(library.InfoLabelText(row))) + "}";
+  }
+  rows += "\n  ]";
+
   std::string list = "// Written by psl web: the site's files and bases.\nself.PESTREL_SITE = {\n";
   list += "  \"version\": " + JsonString(hash.Hex()) + ",\n";
   list +=
       std::string(kBasesLine).substr(0, kBasesLine.size() - 1) + JsonList(names, "    ") + ",\n";
+  list += "  \"rows\": " + rows + ",\n";
   list += "  \"files\": " + JsonList(files, "    ") + "\n};\n";
   WriteFileAtomically((target / kSiteList).string(), list);
   out << target.string() << ": " << names.size() << (names.size() == 1 ? " base, " : " bases, ")

@@ -146,20 +146,28 @@ class TWebReader {
   void FindNext() { Viewer().FindNextItem(); }
   // "Найти далее" with no word searched yet asks for one: the script asks it first.
   bool HasSearchWord() const { return !state_.Search.SearchPattern.empty(); }
+  // Every match: its snippet, and three numbers each (the item's index, where the mark
+  // begins in the snippet and its length), handed over in bulk, as a list can hold every
+  // item of a large base.
   val FindAll(const std::string& word) {
     prompt_.Answer(Utf16(word));
-    val list = val::array();
+    val snippets = val::array();
+    std::vector<int32_t> numbers;
     const std::optional<std::vector<TListedMatch>> matches = Viewer().FindAllItems();
-    if (!matches) return list;
-    for (const TListedMatch& match : *matches) {
-      val entry = val::object();
-      entry.set("index", match.Index);
-      entry.set("snippet", Utf8(match.Snippet));
-      entry.set("markBegin", static_cast<double>(match.MarkBegin));
-      entry.set("markLength", static_cast<double>(match.MarkLength));
-      list.call<void>("push", entry);
+    if (matches) {
+      numbers.reserve(3 * matches->size());
+      for (const TListedMatch& match : *matches) {
+        snippets.call<void>("push", Utf8(match.Snippet));
+        numbers.push_back(match.Index);
+        numbers.push_back(static_cast<int32_t>(match.MarkBegin));
+        numbers.push_back(static_cast<int32_t>(match.MarkLength));
+      }
     }
-    return list;
+    val out = val::object();
+    out.set("snippets", snippets);
+    out.set("numbers", val::global("Int32Array")
+                           .new_(emscripten::typed_memory_view(numbers.size(), numbers.data())));
+    return out;
   }
   void ShowListedMatch(int index) { Viewer().ShowListedMatch(index); }
 

@@ -1,7 +1,7 @@
 // The core as WebAssembly: loads the module, puts the site's bases and the user's kept files
 // into its file system, and keeps what the core writes in the browser's storage.
 import PestrelCore from '../pestrel_core.js';
-import { openStorage, readAll, put, remove } from './storage.js';
+import { anythingKept, openStorage, readAll, put, remove } from './storage.js';
 
 const kSiteFolder = '/site';
 const kUserFolder = '/user';
@@ -19,13 +19,14 @@ function fetchBytes(url) {
 
 export class Core {
   static async start(site) {
-    const [module, db, bases] = await Promise.all([
+    const storage = openStorage();
+    const [module, bases] = await Promise.all([
       PestrelCore(),
-      openStorage(),
       Promise.all(site.bases.map((name) => fetchBytes(`bases/${name}`).then((b) => [name, b]))),
     ]);
-    const core = new Core(module, db);
-    const kept = await readAll(db);
+    // What was kept is read first; with nothing kept the storage opens meanwhile.
+    const core = new Core(module, anythingKept() ? await storage : storage);
+    const kept = anythingKept() ? await readAll(await core.db) : new Map();
     const FS = module.FS;
     FS.mkdir(kSiteFolder);
     FS.mkdir(kUserFolder);
@@ -43,6 +44,7 @@ export class Core {
     return core;
   }
 
+  // `db` may still be opening (a promise of it).
   constructor(module, db) {
     this.module = module;
     this.db = db;
@@ -79,7 +81,7 @@ export class Core {
     const row = this.reader.installFiles(paths);
     for (const path of paths) FS.unlink(path);
     for (const name of this.ownBaseNames()) {
-      if (!before.has(name)) await put(this.db, `${kFilePrefix}bases/${name}`, FS.readFile(`${kUserBases}/${name}`));
+      if (!before.has(name)) await put(await this.db, `${kFilePrefix}bases/${name}`, FS.readFile(`${kUserBases}/${name}`));
     }
     if (row >= 0 && navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
     return row;
@@ -89,7 +91,7 @@ export class Core {
   async removeOwnBase(path) {
     const name = path.slice(path.lastIndexOf('/') + 1);
     this.module.FS.unlink(path);
-    await remove(this.db, `${kFilePrefix}bases/${name}`);
+    await remove(await this.db, `${kFilePrefix}bases/${name}`);
   }
 
   // Keeps what the core wrote since the last call: its data files and its settings.
@@ -97,12 +99,12 @@ export class Core {
     const FS = this.module.FS;
     for (const name of kDataFiles) {
       const path = `${kUserFolder}/${name}`;
-      if (FS.analyzePath(path).exists) await put(this.db, `${kFilePrefix}${name}`, FS.readFile(path));
+      if (FS.analyzePath(path).exists) await put(await this.db, `${kFilePrefix}${name}`, FS.readFile(path));
     }
     const writes = this.reader.settingsWrites();
     if (writes !== this.settingsWrites) {
       this.settingsWrites = writes;
-      await put(this.db, 'settings', this.reader.storedSettings());
+      await put(await this.db, 'settings', this.reader.storedSettings());
     }
   }
 }

@@ -49,14 +49,32 @@ function showMessage({ text, detail, icon }) {
 
 // --- The list of bases -------------------------------------------------------------------
 
+// The look of the night mode the core keeps; remembered beside it too, so that the first
+// screen of the next visit comes up dark at once, before the core has read its settings.
+const kNightLook = 'pestrel-night';
+
 function applyNight(night) {
   document.documentElement.toggleAttribute('data-night', night);
   document.querySelector('meta[name="theme-color"]').content = night ? '#2b2b2b' : '#7a2e1d';
+  try {
+    if (night) localStorage.setItem(kNightLook, '1');
+    else localStorage.removeItem(kNightLook);
+  } catch {}
 }
 
-function renderList(focusRow = -1) {
+function lastNightLook() {
+  try {
+    return localStorage.getItem(kNightLook) !== null;
+  } catch {
+    return false;
+  }
+}
+
+// Rows clicked while the core was still loading: opened (by name) once it is there.
+let waitingRow = null;
+
+function renderList(focusRow = -1, rows = reader.rows()) {
   const list = $('bases');
-  const rows = reader.rows();
   list.replaceChildren(...rows.map((row, index) => {
     const item = document.createElement('li');
     const open = document.createElement('button');
@@ -70,7 +88,7 @@ function renderList(focusRow = -1) {
     info.className = 'base-info';
     info.textContent = row.favourites ? '' : row.info;
     open.append(name, info);
-    open.addEventListener('click', () => openRow(index));
+    open.addEventListener('click', () => (reader ? openRow(index) : (waitingRow = row.name)));
     item.append(open);
     if (row.own) {
       const removeKey = document.createElement('button');
@@ -85,7 +103,7 @@ function renderList(focusRow = -1) {
     return item;
   }));
   $('loading').hidden = true;
-  applyNight(reader.viewerState().night);
+  if (reader) applyNight(reader.viewerState().night);
   const focus = list.querySelector(`[data-row="${focusRow}"]`);
   if (focus) focus.focus();
 }
@@ -203,8 +221,7 @@ function menuEntry(label, action, { role = 'menuitem', checked, disabled = false
   text.textContent = label;
   entry.append(mark, text);
   entry.addEventListener('click', () => {
-    const keepOpen = role !== 'menuitem';
-    if (!keepOpen) closeMenu();
+    closeMenu({ focusKey: true });
     action();
   });
   return entry;
@@ -317,7 +334,10 @@ async function searchChosen(word) {
     $('page').focus();
     return;
   }
-  const found = reader.findAll(word);
+  const { snippets, numbers } = reader.findAll(word);
+  const found = snippets.map((snippet, i) => ({
+    snippet, markBegin: numbers[3 * i + 1], markLength: numbers[3 * i + 2],
+  }));
   refresh();
   await showMessages();
   if (found.length) showMatches(found);
@@ -576,15 +596,31 @@ function wire() {
 async function boot() {
   wire();
   if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+  const site = globalThis.PESTREL_SITE;
+  const starting = Core.start(site);
+  // The list psl web wrote with the core for the site's bases, while the core loads; the
+  // core's own list (with the user's bases and favourites) replaces it.
+  applyNight(lastNightLook());
+  if (site.rows) renderList(-1, site.rows);
+  // When the list is on the screen (the frame after it was drawn), for the benchmarks.
+  requestAnimationFrame(() => setTimeout(() => performance.mark('pestrel-list-painted')));
   try {
-    core = await Core.start(globalThis.PESTREL_SITE);
+    core = await starting;
   } catch (error) {
+    $('loading').hidden = false;
     $('loading').textContent = `Не удалось загрузить программу: ${error.message || error}`;
     return;
   }
   reader = core.reader;
-  await findBases();
+  reader.findBases(Date.now());
+  const focused = document.activeElement && document.activeElement.dataset.row;
+  renderList(focused === undefined ? -1 : Number(focused));
   document.body.dataset.ready = '';
+  await showMessages();
+  if (waitingRow !== null) {
+    const row = reader.rows().findIndex((r) => r.name === waitingRow);
+    if (row >= 0) await openRow(row);
+  }
 }
 
 boot();

@@ -23,6 +23,18 @@ export async function openStorage() {
   }
 }
 
+// Whether anything was ever kept: a fresh browser need not wait for its storage to open
+// before showing the list.
+const kKeptMarker = 'pestrel-kept';
+
+export function anythingKept() {
+  try {
+    return localStorage.getItem(kKeptMarker) !== null;
+  } catch {
+    return true;
+  }
+}
+
 export async function readAll(db) {
   if (!db) return new Map();
   const store = db.transaction(kStore).objectStore(kStore);
@@ -32,6 +44,9 @@ export async function readAll(db) {
 
 export async function put(db, key, value) {
   if (!db) return;
+  try {
+    localStorage.setItem(kKeptMarker, '1');
+  } catch {}
   const tx = db.transaction(kStore, 'readwrite');
   tx.objectStore(kStore).put(value, key);
   await new Promise((resolve, reject) => {

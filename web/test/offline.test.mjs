@@ -3,9 +3,12 @@
 // reload and can be removed.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { flat, launch, openBase, openSite, pageText, phone, psl, strip, tempFolder } from './harness.mjs';
+import {
+  desktop, flat, launch, openBase, openSite, pageText, phone, psl, sampleBase, siteDir, strip, tempFolder,
+} from './harness.mjs';
+import { serve } from './serve.mjs';
 
 let site;
 let temp;
@@ -81,4 +84,57 @@ test('an own base through the file input is checked, kept after a reload and rem
   await page.waitForSelector('body[data-ready]');
   assert.equal(await page.locator('.base', { hasText: 'Свои тосты' }).count(), 0);
   await context.close();
+});
+
+test('a base dropped onto the list on a desktop is added as one picked is', async () => {
+  const { context, page } = await site.open(desktop);
+  await openSite(page, site.url);
+  const dataTransfer = await page.evaluateHandle(({ bytes, name }) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], name));
+    return transfer;
+  }, { bytes: [...readFileSync(ownBase)], name: 'own.psl' });
+  await page.dispatchEvent('.library-main', 'drop', { dataTransfer });
+  await page.locator('.base', { hasText: 'Свои тосты' }).waitFor();
+  assert.equal(await page.locator('.remove').count(), 1);
+  await context.close();
+});
+
+test('a new version of the site takes over on the next load', async () => {
+  // A site of its own, written by psl web from the reader's files, then written again with
+  // one more base: a new version.
+  const folder = join(temp.folder, 'site');
+  const bases = ['23_about.psl', '23_toasts.psl'].map(sampleBase);
+  psl('web', folder, '--app', siteDir, ...bases);
+  const server = await serve(folder);
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const { context, page } = await site.open(phone);
+  await openSite(page, url);
+  await waitForServiceWorker(page);
+  assert.equal(await page.locator('.base').count(), 2);
+
+  psl('web', folder, '--app', siteDir, ...bases, ownBase);
+  const version = readFileSync(join(folder, 'site.js'), 'utf8').match(/"version": "(\w+)"/)[1];
+  // This load is still the old version's, from its cache; the new one is fetched meanwhile.
+  await page.reload();
+  await page.waitForSelector('body[data-ready]');
+  assert.equal(await page.locator('.base').count(), 2);
+  await page.evaluate(async (name) => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update().catch(() => {});
+    while (!(await caches.has(name)) || registration.installing || registration.waiting) {
+      await new Promise((done) => setTimeout(done, 50));
+    }
+  }, `pestrel-${version}`);
+  await page.reload();
+  await page.waitForSelector('body[data-ready]');
+  assert.equal(await page.locator('.base').count(), 3);
+  assert.deepEqual(await page.evaluate(() => caches.keys()), [`pestrel-${version}`], 'the old version is gone');
+  // And it too works with the network off.
+  await context.setOffline(true);
+  await page.reload();
+  await page.waitForSelector('body[data-ready]');
+  assert.equal(await page.locator('.base', { hasText: 'Свои тосты' }).count(), 1);
+  await context.close();
+  await new Promise((done) => server.close(done));
 });

@@ -105,7 +105,6 @@ for (const [name, device] of [['phone', phone], ['desktop', desktop]]) {
       await openBase(page, 'Армейские анекдоты');
       await menu(page, 'Ночной режим');
       await menu(page, 'Звездочки');
-      await page.keyboard.press('Escape');
       assert.equal(await pageText(page), flat(psl('show', kJokes, 'info', '--text')));
       const colours = await page.locator('#page').evaluate((e) => [getComputedStyle(e).backgroundColor, getComputedStyle(e).color]);
       assert.deepEqual(colours, ['rgb(0, 0, 0)', 'rgb(0, 255, 0)']);
@@ -155,7 +154,6 @@ for (const [name, device] of [['phone', phone], ['desktop', desktop]]) {
       await search(page, 'елка');
       assert.equal(await messageText(page), 'Ничего не найдено.');
       await menu(page, 'ё = е в поиске');
-      await page.keyboard.press('Escape');
       await menu(page, 'Найти');
       await search(page, 'елка');
       const yo = Number(psl('search', kJokes, 'елка', '--yo').split('\t')[0]);
@@ -179,7 +177,6 @@ test('favourites, sizes, night and "Продолжать с места" outlive 
   assert.equal(await page.locator('#page').getAttribute('data-size'), '3');
   await menu(page, 'Ночной режим');
   await menu(page, 'Продолжать с места');
-  await page.keyboard.press('Escape');
   const place = Number((await strip(page)).match(/· (\d+) \//)[1]);
   await page.locator('#close-base').tap();
   await page.locator('#library').waitFor();
