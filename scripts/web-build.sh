@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-WEB_BUILD_DIR=${WEB_BUILD_DIR:-build-web}
+WEB_BUILD_DIR=$(realpath -m "${WEB_BUILD_DIR:-build-web}")
 # The zlib of the native build, as Debian's bookworm archive serves its source (the
 # security suite's newer version is listed but not served).
 ZLIB_SOURCE_VERSION=1:1.2.13.dfsg-1
@@ -26,12 +26,12 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache
                                           -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 emcmake cmake -S . -B "$WEB_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
-  -DPESTREL_ZLIB_SOURCE_DIR="$PWD/$zlib_src" "${launcher[@]}" >/dev/null 2>&1 ||
+  -DPESTREL_ZLIB_SOURCE_DIR="$zlib_src" "${launcher[@]}" >/dev/null 2>&1 ||
   emcmake cmake -S . -B "$WEB_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
-    -DPESTREL_ZLIB_SOURCE_DIR="$PWD/$zlib_src" "${launcher[@]}"
+    -DPESTREL_ZLIB_SOURCE_DIR="$zlib_src" "${launcher[@]}"
 cmake --build "$WEB_BUILD_DIR" -j"$(nproc)"
 
 # The site, by the native build's psl, with the module just built.
-cmake -S . -B "$BUILD_DIR" -DPESTREL_WEB_MODULE_DIR="$PWD/$WEB_BUILD_DIR/web/core" >/dev/null
+cmake -S . -B "$BUILD_DIR" -DPESTREL_WEB_MODULE_DIR="$WEB_BUILD_DIR/web/core" >/dev/null
 cmake --build "$BUILD_DIR" --target web_site -j"$(nproc)"
 echo "The web reader: $BUILD_DIR/web/site"
