@@ -1,7 +1,7 @@
 // The reader's screens: the list of bases, the viewer with its menu, the search, the list of
 // matches, the show. Every rule runs in the core (core.js); this file draws what the core
 // gives and hands it what the user does.
-import { Core } from './core.js';
+// The core is imported once the first screen is drawn (see boot), not before it.
 import { drawPage } from './page.js';
 
 const $ = (id) => document.getElementById(id);
@@ -597,7 +597,6 @@ async function boot() {
   wire();
   if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
   const site = globalThis.PESTREL_SITE;
-  const starting = Core.start(site);
   // The list psl web wrote with the core for the site's bases, while the core loads; the
   // core's own list (with the user's bases and favourites) replaces it.
   applyNight(lastNightLook());
@@ -605,7 +604,8 @@ async function boot() {
   // When the list is on the screen (the frame after it was drawn), for the benchmarks.
   requestAnimationFrame(() => setTimeout(() => performance.mark('pestrel-list-painted')));
   try {
-    core = await starting;
+    const { Core } = await import('./core.js');
+    core = await Core.start(site);
   } catch (error) {
     $('loading').hidden = false;
     $('loading').textContent = `Не удалось загрузить программу: ${error.message || error}`;
