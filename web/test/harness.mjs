@@ -17,7 +17,7 @@ export const pslPath = process.env.PESTREL_PSL || join(buildDir, 'tools/psl/psl'
 export const chromiumPath = process.env.PESTREL_CHROMIUM || '/usr/bin/chromium';
 
 // Flags that let Debian's Chromium run headless as root, with nothing reaching out.
-const kChromiumFlags = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic',
+export const kChromiumFlags = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic',
   '--no-first-run', '--disable-background-networking', '--disable-component-update',
   '--disable-sync', '--disable-dev-shm-usage'];
 

@@ -6,9 +6,10 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  desktop, flat, launch, openBase, openSite, pageText, phone, psl, sampleBase, siteDir, strip, tempFolder,
+  chromiumPath, desktop, flat, kChromiumFlags, launch, openBase, openSite, pageText, phone, psl, sampleBase, siteDir, strip, tempFolder,
 } from './harness.mjs';
 import { serve } from './serve.mjs';
+import { chromium } from 'playwright-core';
 
 let site;
 let temp;
@@ -40,6 +41,15 @@ test('after the first visit the reader opens and reads with the network off', as
   const { context, page } = await site.open(phone);
   await openSite(page, site.url);
   await waitForServiceWorker(page);
+  const cdp = await context.newCDPSession(page);
+  const manifest = await cdp.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, []);
+  const parsed = JSON.parse(manifest.data);
+  assert.equal(parsed.name, 'Пестрел');
+  assert.equal(parsed.lang, 'ru');
+  assert.deepEqual(parsed.icons.map((i) => `${i.sizes} ${i.purpose}`),
+    ['192x192 any', '512x512 any', '512x512 maskable']);
+  await cdp.detach();
   await context.setOffline(true);
   await page.reload();
   await page.waitForSelector('body[data-ready]');
@@ -137,4 +147,19 @@ test('a new version of the site takes over on the next load', async () => {
   assert.equal(await page.locator('.base', { hasText: 'Свои тосты' }).count(), 1);
   await context.close();
   await new Promise((done) => server.close(done));
+});
+
+test('the browser may offer to install it: nothing it needs is missing', async () => {
+  // A profile on disk: a private window is no place to install from.
+  const profile = tempFolder();
+  const context = await chromium.launchPersistentContext(profile.folder, {
+    executablePath: chromiumPath, headless: true, args: kChromiumFlags, ...phone,
+  });
+  const page = await context.newPage();
+  await openSite(page, site.url);
+  await waitForServiceWorker(page);
+  const cdp = await context.newCDPSession(page);
+  assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+  await context.close();
+  profile.remove();
 });
