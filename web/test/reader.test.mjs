@@ -222,10 +222,18 @@ test('the desktop keys: sizes, night, copy, close', async () => {
   await page.keyboard.press('Control+Shift+N');
   assert.equal(await page.locator('html').getAttribute('data-night'), '');
   await page.keyboard.press('Control+C');
-  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  // The page writes the clipboard asynchronously; a fresh profile's starts empty.
+  const copied = await page.evaluate(async () => {
+    for (let i = 0; i < 100; ++i) {
+      const text = await navigator.clipboard.readText();
+      if (text) return text;
+      await new Promise((done) => setTimeout(done, 20));
+    }
+    return '';
+  });
   assert.equal(flat(copied), await pageText(page));
   await page.keyboard.press('Escape');
-  assert.equal(await page.locator('#library').isVisible(), true);
+  await page.locator('#library').waitFor();
   await context.close();
 });
 
