@@ -6,26 +6,13 @@
 
 namespace pestrel {
 
-void TWebPage::Send(uint32_t message, uint32_t /*wparam*/, int32_t value,
-                    std::u16string_view text) {
-  switch (message) {
-    case DTM_CLEAR:
-      pending_.clear();
-      break;
-    case DTM_ADDTEXTW:
-      pending_.append(text);
-      break;
-    case DTM_ENDOFSOURCE:
-      // Whatever the page, only known markup within the limits reaches the document.
-      page_ = SanitizeHtml(pending_);
-      pending_.clear();
-      ++serial_;
-      break;
-    case DTM_ZOOMLEVEL:
-      zoom_level_ = value;
-      break;
-    default:
-      break;
+void TWebPage::Send(uint32_t message, uint32_t wparam, int32_t value, std::u16string_view text) {
+  control_.Send(message, wparam, value, text);
+  control_.Log.clear();
+  if (message == DTM_ENDOFSOURCE) {
+    // Whatever the page, only known markup within the limits reaches the document.
+    page_ = SanitizeHtml(control_.Page);
+    ++serial_;
   }
 }
 

@@ -25,13 +25,14 @@ class TWebPage : public IHtmlViewer {
   const std::u16string& Page() const { return page_; }
   // Counts the pages completed, so the script draws only a new one.
   uint32_t Serial() const { return serial_; }
-  int32_t ZoomLevel() const { return zoom_level_; }
+  // The text size step last set; the middle one until then.
+  int32_t ZoomLevel() const { return control_.ZoomLevel < 0 ? 2 : control_.ZoomLevel; }
 
  private:
-  std::u16string pending_;
+  // Takes the messages as the in-memory control does; only its page and size are kept.
+  TMemoryHtmlViewer control_;
   std::u16string page_;
   uint32_t serial_ = 0;
-  int32_t zoom_level_ = 2;
 };
 
 // The settings as numbers by name; the script loads them from the browser's storage before
