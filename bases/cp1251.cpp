@@ -198,6 +198,26 @@ std::string ReplaceInvalidUtf8(std::string_view text) {
   return out;
 }
 
+std::string ReplaceControlCharacters(std::string_view utf8) {
+  constexpr std::string_view kStandIn = "\xEF\xBF\xBD";  // U+FFFD
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) {
+      out.append(kStandIn);
+    } else if (byte == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      out.append(kStandIn);  // U+0080 to U+009F: CSI, OSC and the other C1 controls
+      ++i;
+    } else {
+      out.push_back(utf8[i]);
+    }
+  }
+  return out;
+}
+
 std::string EncodeUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size() * 2);

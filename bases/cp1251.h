@@ -39,6 +39,11 @@ std::string EncodeUtf8(std::u16string_view text);
 // The text with every byte that does not begin a well-formed UTF-8 sequence replaced by
 // U+FFFD (file names on Linux are bytes, not always UTF-8).
 std::string ReplaceInvalidUtf8(std::string_view text);
+// UTF-8 text for a terminal: every control character but line feed and tab (C0, DEL, and the
+// C1 controls U+0080 to U+009F written as UTF-8) replaced by U+FFFD, so that text from a
+// base or a file name cannot move the cursor, set the title, write the clipboard or make the
+// terminal answer into the shell. Everything else, bytes that are not UTF-8 too, is kept.
+std::string ReplaceControlCharacters(std::string_view utf8);
 
 // cp1251 bytes straight to UTF-8 (DecodeCp1251, then UTF-8).
 std::string Cp1251ToUtf8(std::string_view text);

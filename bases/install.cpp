@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "bases/body.h"
@@ -54,6 +56,34 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + '/' + name;
 }
 
+// Whether the record's body opens whole (it inflates to its body size and splits into at
+// most kMaxItems items) and fills its record: bytes after the zlib stream, which opening the
+// base never reads, would be copied for nothing, and a record may claim 2 GiB of them that
+// a sparse file of a few kilobytes holds.
+TLoadError CheckWholeBody(const TRegularFile& file, const TOneBase& base) {
+  std::string body;
+  int64_t trailing = 0;
+  if (const TLoadError error = InflateBaseRecord(file, base, body, &trailing);
+      error != TLoadError::kNone) {
+    return error;
+  }
+  if (trailing > 0) return TLoadError::kDamaged;
+  TItemList items;
+  if (!TItemList::FromBody(std::move(body), kMaxItems, items)) {
+    return TLoadError::kTooManyItems;
+  }
+  return TLoadError::kNone;
+}
+
+TLoadError CheckWholeBodyOrMemory(const TRegularFile& file, const TOneBase& base) {
+  try {
+    return CheckWholeBody(file, base);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return TLoadError::kOutOfMemory;
+}
+
 }  // namespace
 
 TInstallResult InstallBaseFile(const std::string& source, const std::string& folder,
@@ -66,16 +96,13 @@ TInstallResult InstallBaseFile(const std::string& source, const std::string& fol
   std::string bytes;
   result.LoadError = OpenBaseFile(source, file);
   if (result.LoadError == TLoadError::kNone) result.LoadError = ReadRecordAt(file, 0, base);
+  // The body must open whole before anything is read for the copy.
+  if (result.LoadError == TLoadError::kNone) result.LoadError = CheckWholeBodyOrMemory(file, base);
   if (result.LoadError == TLoadError::kNone &&
       !file.ReadAt(0, static_cast<size_t>(base.RecordSize), bytes)) {
     result.LoadError = TLoadError::kUnreadable;
   }
-  if (result.LoadError == TLoadError::kNone) {
-    // The body must open whole before anything is written.
-    base.Path = source;
-    TItemList items;
-    LoadBaseItems(base, items, &result.LoadError);
-  }
+  base.Path = source;
   if (result.LoadError != TLoadError::kNone) {
     result.Error = TInstallError::kNotABase;
     return result;

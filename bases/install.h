@@ -37,8 +37,9 @@ struct TInstallResult {
 
 // Copies the first record of the base file `source` into `folder` (made when missing) under
 // the source's file name (".psl" added when it lacks it). The record must read and open
-// whole, as the reader would open it; the copy is written beside its place, synced, checked
-// again there, and only then renamed into place. A base whose id another file of the
+// whole, as the reader would open it, and its zlib stream must fill it (see psl check); the
+// copy is written beside its place, synced, checked again there, and only then renamed into
+// place. A base whose id another file of the
 // folder holds is refused: discovery would list only one of the two.
 TInstallResult InstallBaseFile(const std::string& source, const std::string& folder,
                                TNameClash clash);

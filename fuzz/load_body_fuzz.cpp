@@ -2,6 +2,8 @@
 // input (a file that changed after discovery can disagree with them in every way).
 // Input: one flag byte (bit 0: embedded mode), record offset, record size, header size and
 // body size as 32-bit little-endian numbers, then the file's bytes.
+#include <zlib.h>
+
 #include <string>
 #include <string_view>
 
@@ -33,7 +35,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile(base.Path, file);
 
   std::string body = "unchanged";
-  if (LoadBaseBody(catalogue, 0, body)) {
+  const bool loaded = LoadBaseBody(catalogue, 0, body);
+  // The body is read and inflated a piece at a time; zlib's one-call inflation of the whole
+  // compressed part into a buffer of the body size is the plain form of the rule.
+  const TRecordFixedPart part{base.RecordSize, base.HeaderSize, base.BodySize};
+  if (RecordSizesSane(part, base.RecordOffset, static_cast<int64_t>(file.size()))) {
+    const auto from = static_cast<size_t>(base.RecordOffset + kFixedPartSize + base.HeaderSize);
+    const auto compressed = static_cast<size_t>(base.RecordSize - kFixedPartSize - base.HeaderSize);
+    std::string reference(static_cast<size_t>(base.BodySize), '\0');
+    uLongf reference_size = static_cast<uLongf>(reference.size());
+    const bool reference_loaded =
+        uncompress(reinterpret_cast<Bytef*>(reference.data()), &reference_size,
+                   reinterpret_cast<const Bytef*>(file.data() + from),
+                   static_cast<uLong>(compressed)) == Z_OK;
+    reference.resize(reference_size);
+    Check(loaded == reference_loaded, "the body loads where a one-call inflation does not");
+    Check(!loaded || body == reference, "the body differs from a one-call inflation");
+  }
+  if (loaded) {
     Check(base.RecordSize >= kFixedPartSize + base.HeaderSize && base.RecordOffset >= 0 &&
               static_cast<int64_t>(base.RecordOffset) + base.RecordSize <=
                   static_cast<int64_t>(file.size()),

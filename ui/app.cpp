@@ -54,6 +54,10 @@ int RunPestrel(int argc, char** argv) {
                  kChannelAnswerMs / 1000);
     return 1;
   }
+  // The reader has no log: a data file it did not read whole is told on stderr, once.
+  for (const std::string& warning : state.User.Warnings()) {
+    std::fprintf(stderr, "pestrel: %s\n", warning.c_str());
+  }
   QObject::connect(&main_form, &QDialog::finished, &app, &QCoreApplication::quit);
   SetProgramIconAfterFirstPaint(main_form);
   main_form.show();

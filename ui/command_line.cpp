@@ -27,7 +27,7 @@ Options:
   --list-bases   print the bases the reader lists, one a line, without a window:
                  index, id, name and where it comes from (embedded:OFFSET for a
                  record appended to the program, else the file's path), separated
-                 by tabs
+                 by tabs; control characters in them are printed as U+FFFD
   -h, --help     print this help
   -v, --version  print the version
 
@@ -55,12 +55,13 @@ std::string Local(const QString& text) {
   return text.toLocal8Bit().toStdString();
 }
 
-// One field of a tab-separated line: tabs and line breaks would break the columns.
+// One field of a tab-separated line: tabs and line breaks would break the columns, and the
+// other control characters of a name, an id or a path are never printed.
 std::string Field(std::string text) {
   for (char& c : text) {
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   }
-  return text;
+  return ReplaceControlCharacters(text);
 }
 
 int ListBases(const QStringList& files, const std::string& program_path, std::ostream& out,
@@ -71,7 +72,8 @@ int ListBases(const QStringList& files, const std::string& program_path, std::os
   std::vector<TFileFailure> failures;
   FindBases(OwnBasePlaces(program_path, std::move(paths)), catalogue, &failures);
   for (const TFileFailure& failure : failures) {
-    err << "pestrel: " << failure.Path << ": " << LoadErrorEnglish(failure.Error) << '\n';
+    err << "pestrel: " << ReplaceControlCharacters(failure.Path) << ": "
+        << LoadErrorEnglish(failure.Error) << '\n';
   }
   if (catalogue.Bases.empty()) {
     err << "pestrel: no base found\n";

@@ -135,51 +135,62 @@ std::string TodayIsoDate() {
   return text;
 }
 
-void TFavourites::Load(const std::string& path) {
+std::string FavouriteLine(const TFavourite& favourite) {
+  return TextField(favourite.BaseId) + '\t' + HashField(favourite.Hash) + '\t' +
+         TextField(favourite.Text) + '\t' + favourite.Added + '\t' + ModeField(favourite);
+}
+
+std::string TFavourites::Key(std::string_view base_id, uint64_t hash) {
+  std::string key(reinterpret_cast<const char*>(&hash), sizeof hash);
+  return key.append(base_id);
+}
+
+TUserFileReading TFavourites::Load(const std::string& path) {
   items_.clear();
+  keys_.clear();
   skipped_lines_ = 0;
-  for (const std::string& line : ReadUserFileLines(path)) {
-    TFavourite favourite;
-    if (ParseLine(line, favourite) && !Contains(favourite.BaseId, favourite.Text)) {
-      items_.push_back(std::move(favourite));
-    } else {
-      ++skipped_lines_;
-    }
-  }
+  return ReadUserFile(path, {kMaxFavourites, kMaxFavouriteLineBytes, kMaxFavouritesFileBytes},
+                      [this](std::string_view line) {
+                        TFavourite favourite;
+                        if (ParseLine(line, favourite) &&
+                            keys_.insert(Key(favourite.BaseId, favourite.Hash)).second) {
+                          items_.push_back(std::move(favourite));
+                          return true;
+                        }
+                        ++skipped_lines_;
+                        return false;
+                      });
+}
+
+std::string TFavourites::FileBytes() const {
+  std::string bytes;
+  for (const TFavourite& favourite : items_) bytes.append(FavouriteLine(favourite)).append("\n");
+  return bytes;
 }
 
 bool TFavourites::Save(const std::string& path, std::string& error) const {
-  std::string bytes;
-  for (const TFavourite& favourite : items_) {
-    bytes += TextField(favourite.BaseId) + '\t' + HashField(favourite.Hash) + '\t' +
-             TextField(favourite.Text) + '\t' + favourite.Added + '\t' + ModeField(favourite) +
-             '\n';
-  }
-  return WriteUserFile(path, bytes, error);
+  return WriteUserFile(path, FileBytes(), error);
 }
 
 bool TFavourites::Contains(std::string_view base_id, std::string_view text) const {
-  const uint64_t hash = ItemTextHash(text);
-  return std::any_of(items_.begin(), items_.end(), [&](const TFavourite& favourite) {
-    return favourite.Hash == hash && favourite.BaseId == base_id;
-  });
+  return keys_.contains(Key(base_id, ItemTextHash(text)));
 }
 
 bool TFavourites::Add(TFavourite favourite) {
-  if (favourite.Text.empty() || Contains(favourite.BaseId, favourite.Text)) return false;
+  if (favourite.Text.empty()) return false;
   favourite.Hash = ItemTextHash(favourite.Text);
+  if (!keys_.insert(Key(favourite.BaseId, favourite.Hash)).second) return false;
   items_.push_back(std::move(favourite));
   return true;
 }
 
 bool TFavourites::Remove(std::string_view base_id, std::string_view text) {
   const uint64_t hash = ItemTextHash(text);
-  const auto kept = std::remove_if(items_.begin(), items_.end(), [&](const TFavourite& favourite) {
+  if (keys_.erase(Key(base_id, hash)) == 0) return false;
+  std::erase_if(items_, [&](const TFavourite& favourite) {
     return favourite.Hash == hash && favourite.BaseId == base_id;
   });
-  const bool removed = kept != items_.end();
-  items_.erase(kept, items_.end());
-  return removed;
+  return true;
 }
 
 bool TFavourites::Toggle(const TFavourite& favourite) {

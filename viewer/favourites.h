@@ -6,15 +6,23 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "bases/catalogue.h"
+#include "viewer/user_file.h"
 
 namespace pestrel {
 
 struct TReadingState;
 
 inline constexpr std::string_view kFavouritesFileName = "favourites.tsv";
+// The bounds of the file: favourites, bytes of one line (its text escaped, in UTF-8: an item
+// of about half a million Russian letters), bytes of the whole file. Reading stops at the
+// first one passed (see TUserFileLimits), and a favourite that would pass one is not added.
+inline constexpr size_t kMaxFavourites = 10000;
+inline constexpr size_t kMaxFavouriteLineBytes = size_t{1} << 20;
+inline constexpr int64_t kMaxFavouritesFileBytes = int64_t{16} << 20;
 
 // The id of the favourites' catalogue entry. A record's id is a header value, which ends at
 // the first CR, so no base can carry this one.
@@ -47,17 +55,23 @@ TFavourite MakeFavourite(std::string_view base_id, std::string_view text, std::s
 // Today's date in the local time zone, YYYY-MM-DD.
 std::string TodayIsoDate();
 
+// The favourite's line of the file, without its line end.
+std::string FavouriteLine(const TFavourite& favourite);
+
 // The favourites in the order they were added. In the file, one line each: base id, hash
 // (16 hex digits), text, date added, option words (comma-separated), separated by TABs.
 class TFavourites {
  public:
-  // Every well-formed line, in order. A damaged line (other than five fields, a bad escape,
-  // a text cp1251 cannot hold, an empty text or one with a CR, which ends an item, a hash
-  // that does not fit the text, a bad date, a favourite already read) is skipped and
-  // counted; the next save writes the file without it. A missing file gives no favourites.
-  void Load(const std::string& path);
+  // Every well-formed line, in order, in one pass and within the file's limits. A damaged
+  // line (other than five fields, a bad escape, a text cp1251 cannot hold, an empty text or
+  // one with a CR, which ends an item, a hash that does not fit the text, a bad date, a
+  // favourite already read) is skipped and counted; the next save writes the file without
+  // it. A missing file gives no favourites.
+  TUserFileReading Load(const std::string& path);
   // False, with why in `error`, when the file could not be written.
   bool Save(const std::string& path, std::string& error) const;
+  // The bytes Save writes.
+  std::string FileBytes() const;
   size_t SkippedLines() const { return skipped_lines_; }
 
   const std::vector<TFavourite>& Items() const { return items_; }
@@ -70,7 +84,11 @@ class TFavourites {
   bool Toggle(const TFavourite& favourite);
 
  private:
+  // A favourite is known by its base id and its text's hash.
+  static std::string Key(std::string_view base_id, uint64_t hash);
+
   std::vector<TFavourite> items_;
+  std::unordered_set<std::string> keys_;
   size_t skipped_lines_ = 0;
 };
 

@@ -85,6 +85,13 @@ TDiscoveryAhead::TDiscoveryAhead(TBasePlaces places) : places_(std::move(places)
   const auto discover = [this] {
     TFound found;
     found.Any = pestrel::FindBases(places_, found.Catalogue, &found.Failures);
+    // Bounded by their limits, the user's files cost the window no more than the bases do.
+    try {
+      found.User.Load(places_.DataFolder);
+    } catch (const std::exception&) {
+      // Kept in memory only for this run: a change then never writes over the files.
+      found.User = {};
+    }
     return found;
   };
   if (!ThreadsAvailable()) {
@@ -106,7 +113,6 @@ bool TLibraryLogic::FindBases(TBasePlaces places) {
 
 bool TLibraryLogic::FindBases(TDiscoveryAhead& discovery) {
   places_ = discovery.places_;
-  state_.User.Load(places_.DataFolder);
   std::vector<TFileFailure> failures;
   bool found = false;
   try {
@@ -114,6 +120,7 @@ bool TLibraryLogic::FindBases(TDiscoveryAhead& discovery) {
     state_.Catalogue = std::move(result.Catalogue);
     failures = std::move(result.Failures);
     found = result.Any;
+    state_.User = std::move(result.User);
   } catch (const std::exception&) {
     found = false;
   }

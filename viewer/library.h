@@ -21,10 +21,10 @@ inline constexpr char16_t kNoBaseText[] = u"Ошибка: не найдено н
 inline constexpr char16_t kLoadFailedText[] = u"Ошибка загрузки базы!";
 inline constexpr char16_t kFavouritesName[] = u"Избранное";
 
-// Discovery over `places` begun on a thread of its own, so that the base files are read
-// while the program starts its window system and builds its window; TLibraryLogic::FindBases
-// takes the result. It only reads files; what it found is reported by FindBases. The
-// destructor waits for the thread.
+// Discovery over `places` begun on a thread of its own, so that the base files, and the
+// reader's own files of its data folder, are read while the program starts its window
+// system and builds its window; TLibraryLogic::FindBases takes the result. It only reads
+// files; what it found is reported by FindBases. The destructor waits for the thread.
 class TDiscoveryAhead {
  public:
   explicit TDiscoveryAhead(TBasePlaces places);
@@ -38,6 +38,7 @@ class TDiscoveryAhead {
     TCatalogue Catalogue;
     std::vector<TFileFailure> Failures;
     bool Any = false;
+    TUserData User;
   };
   TBasePlaces places_;
   std::future<TFound> found_;
@@ -48,9 +49,9 @@ class TLibraryLogic {
   TLibraryLogic(TProgramState& state, IMessageBox& messages);
 
   // Discovery over `places` while the main window is built, and the reader's own files of
-  // its data folder. Each named file that gives no base gets a message box naming it and
-  // why; with no base at all, "Ошибка: не найдено ни одной базы!" is shown and the result is
-  // false.
+  // its data folder (a file not read whole leaves a line in TUserData::Warnings). Each named
+  // file that gives no base gets a message box naming it and why; with no base at all,
+  // "Ошибка: не найдено ни одной базы!" is shown and the result is false.
   bool FindBases(TBasePlaces places);
   // The same with the discovery begun ahead; it can be taken once.
   bool FindBases(TDiscoveryAhead& discovery);

@@ -27,43 +27,55 @@ bool ParseLine(std::string_view line, std::string& id, TSavedPosition& saved) {
 
 }  // namespace
 
-void TPositions::Load(const std::string& path) {
+std::string PositionLine(std::string_view base_id, const TSavedPosition& saved) {
+  return TextField(base_id) + '\t' + std::to_string(saved.Seed) + '\t' +
+         std::to_string(saved.Position) + '\t' + std::to_string(saved.Count);
+}
+
+TUserFileReading TPositions::Load(const std::string& path) {
   entries_.clear();
+  index_.clear();
   skipped_lines_ = 0;
-  for (const std::string& line : ReadUserFileLines(path)) {
-    std::string id;
-    TSavedPosition saved;
-    if (ParseLine(line, id, saved) && Find(id) == nullptr) {
-      entries_.emplace_back(std::move(id), saved);
-    } else {
-      ++skipped_lines_;
-    }
-  }
+  return ReadUserFile(path, {kMaxPositions, kMaxPositionLineBytes, kMaxPositionsFileBytes},
+                      [this](std::string_view line) {
+                        std::string id;
+                        TSavedPosition saved;
+                        if (ParseLine(line, id, saved) && !index_.contains(id)) {
+                          index_.emplace(id, entries_.size());
+                          entries_.emplace_back(std::move(id), saved);
+                          return true;
+                        }
+                        ++skipped_lines_;
+                        return false;
+                      });
+}
+
+std::string TPositions::FileBytes() const {
+  std::string bytes;
+  for (const auto& [id, saved] : entries_) bytes.append(PositionLine(id, saved)).append("\n");
+  return bytes;
 }
 
 bool TPositions::Save(const std::string& path, std::string& error) const {
-  std::string bytes;
-  for (const auto& [id, saved] : entries_) {
-    bytes += TextField(id) + '\t' + std::to_string(saved.Seed) + '\t' +
-             std::to_string(saved.Position) + '\t' + std::to_string(saved.Count) + '\n';
-  }
-  return WriteUserFile(path, bytes, error);
+  return WriteUserFile(path, FileBytes(), error);
 }
 
 const TSavedPosition* TPositions::Find(std::string_view base_id) const {
-  for (const auto& [id, saved] : entries_) {
-    if (id == base_id) return &saved;
-  }
-  return nullptr;
+  const auto found = index_.find(std::string(base_id));
+  return found == index_.end() ? nullptr : &entries_[found->second].second;
 }
 
 void TPositions::Remember(std::string_view base_id, const TSavedPosition& saved) {
-  for (auto& [id, kept] : entries_) {
-    if (id == base_id) {
-      kept = saved;
-      return;
-    }
+  if (const auto found = index_.find(std::string(base_id)); found != index_.end()) {
+    entries_[found->second].second = saved;
+    return;
   }
+  if (entries_.size() >= kMaxPositions) {
+    entries_.erase(entries_.begin());
+    index_.clear();
+    for (size_t k = 0; k < entries_.size(); ++k) index_.emplace(entries_[k].first, k);
+  }
+  index_.emplace(std::string(base_id), entries_.size());
   entries_.emplace_back(std::string(base_id), saved);
 }
 

@@ -118,7 +118,10 @@ std::optional<TMatchSpan> TSearchMatcher::FirstMatch(std::string_view item) cons
 
 int32_t FindMatch(const TItemList& items, std::string_view pattern, int32_t start,
                   const TByteFold& fold) {
-  const TSearchMatcher matcher(pattern, fold);
+  return FindMatch(items, TSearchMatcher(pattern, fold), start);
+}
+
+int32_t FindMatch(const TItemList& items, const TSearchMatcher& matcher, int32_t start) {
   const auto count = static_cast<int32_t>(items.size());
   for (int32_t i = start < 0 ? 0 : start; i < count; ++i) {
     if (matcher.Matches(items[static_cast<size_t>(i)])) return i;

@@ -57,5 +57,8 @@ class TSearchMatcher {
 // Index of the first item from `start` on that matches `pattern`, or -1.
 int32_t FindMatch(const TItemList& items, std::string_view pattern, int32_t start,
                   const TByteFold& fold = SearchCaseFold());
+// The same with a matcher prepared once: a walk over every match builds it only once, which
+// for a mask of many pieces costs far more than matching an item.
+int32_t FindMatch(const TItemList& items, const TSearchMatcher& matcher, int32_t start);
 
 }  // namespace pestrel

@@ -30,6 +30,38 @@ std::u16string ErrorText(const std::string& error) {
   return text;
 }
 
+// The messages for a change to one of the user's files that was not made or not written.
+struct TChangeTexts {
+  std::u16string_view NotWritten;
+  std::u16string_view Unreadable;
+  std::u16string_view OverLimit;
+  std::u16string_view Busy;
+  std::u16string_view TooLong;
+  std::u16string_view Full;
+};
+
+void ReportChange(IMessageBox& messages, const TUserChange& change, const TChangeTexts& texts) {
+  // The file's trouble is an error; a change refused for its own size, or for a moment, is
+  // a warning.
+  const struct {
+    TUserChangeResult Result;
+    std::u16string_view Text;
+    int32_t Icon;
+  } kMessages[] = {
+      {TUserChangeResult::kNotWritten, texts.NotWritten, kIconError},
+      {TUserChangeResult::kUnreadable, texts.Unreadable, kIconError},
+      {TUserChangeResult::kOverLimit, texts.OverLimit, kIconError},
+      {TUserChangeResult::kBusy, texts.Busy, kIconExclamation},
+      {TUserChangeResult::kTooLong, texts.TooLong, kIconExclamation},
+      {TUserChangeResult::kFull, texts.Full, kIconExclamation},
+  };
+  for (const auto& message : kMessages) {
+    if (message.Result == change.Result && !message.Text.empty()) {
+      messages.Show(message.Text, message.Icon, ErrorText(change.Error));
+    }
+  }
+}
+
 }  // namespace
 
 bool LoadReadingState(const TCatalogue& catalogue, int index, TRandom& random,
@@ -260,12 +292,18 @@ bool TViewerLogic::IsFavourite() const {
 
 bool TViewerLogic::ToggleFavourite() {
   if (!FavouriteOffered()) return false;
-  const bool favourite = state_.User.Favourites().Toggle(ShownFavourite());
-  std::string error;
-  if (!state_.User.SaveFavourites(error)) {
-    services_.Messages.Show(u"Не удалось сохранить избранное.", kIconError, ErrorText(error));
-  }
-  return favourite;
+  const TFavourite favourite = ShownFavourite();
+  const bool wanted = !state_.User.Favourites().Contains(favourite.BaseId, favourite.Text);
+  const TUserChange change = state_.User.SetFavourite(favourite, wanted);
+  ReportChange(services_.Messages, change,
+               {u"Не удалось сохранить избранное.",
+                u"Избранное не изменено: не удалось прочитать файл избранного.",
+                u"Избранное не изменено: файл избранного слишком велик.",
+                u"Избранное не изменено: файл избранного занят другой программой. "
+                u"Попробуйте ещё раз.",
+                u"Запись не добавлена в избранное: она слишком длинная.",
+                u"Запись не добавлена в избранное: избранное заполнено."});
+  return state_.User.Favourites().Contains(favourite.BaseId, favourite.Text);
 }
 
 int64_t TViewerLogic::PageReadingTimeMs() const {
@@ -309,12 +347,15 @@ void TViewerLogic::RememberPosition() {
   // The favourites keep the order they were added in: their order needs no seed.
   if (!ReadingFavourites() && !reading_.OrderSeed) return;
   const uint32_t seed = reading_.OrderSeed.value_or(0);
-  state_.User.Positions().Remember(catalogue->Bases[static_cast<size_t>(index)].Id,
-                                   PositionToSave(reading_, seed));
-  std::string error;
-  if (!state_.User.SavePositions(error)) {
-    services_.Messages.Show(u"Не удалось запомнить место в базе.", kIconError, ErrorText(error));
-  }
+  const TUserChange change = state_.User.KeepPosition(
+      catalogue->Bases[static_cast<size_t>(index)].Id, PositionToSave(reading_, seed));
+  // A place is never refused for want of room (the oldest goes), only for an id too long.
+  ReportChange(services_.Messages, change,
+               {u"Не удалось запомнить место в базе.",
+                u"Место в базе не запомнено: не удалось прочитать файл мест.",
+                u"Место в базе не запомнено: файл мест слишком велик.",
+                u"Место в базе не запомнено: файл мест занят другой программой.",
+                u"Место в базе не запомнено: у базы слишком длинный id.", u""});
 }
 
 }  // namespace pestrel

@@ -20,9 +20,13 @@
 #include "bases/body.h"
 #include "bases/catalogue.h"
 #include "bases/header.h"
+#include "bases/install.h"
 #include "bases/record.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"
+#include "viewer/favourites.h"
+#include "viewer/positions.h"
+#include "viewer/user_data.h"
 #include "viewer/viewer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -148,6 +152,7 @@ struct TChildResult {
   bool Exited = false;
   int Code = -1;
   int64_t PeakBytes = 0;
+  double CpuSeconds = 0;
 };
 
 // Runs `work` in a child process; its exit code and peak resident memory (wait4 gives the
@@ -164,6 +169,8 @@ TChildResult RunInChild(const std::function<int()>& work) {
   result.Exited = WIFEXITED(status);
   result.Code = result.Exited ? WEXITSTATUS(status) : -1;
   result.PeakBytes = static_cast<int64_t>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
+  result.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return result;
 }
 
@@ -249,6 +256,204 @@ TEST_P(HostileBaseMemory, PslCheckAndTheReaderEndWithinTheCeiling) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileBaseMemory, ::testing::ValuesIn(Cases()),
                          [](const auto& param_info) { return std::string(param_info.param.Name); });
+
+// Files of gigabytes that take no room on disk: psl check and psl install read them record
+// by record (fixed part, header, then the compressed body a piece at a time), and so does
+// the reader's open path, so that memory follows the body a record declares, not the size
+// of the file or the compressed size a record claims.
+struct TSparseCase {
+  const char* Name;
+  std::string Record;  // at the start of the file; a hole follows up to 3 GiB
+  const char* CheckSays;
+  int ReaderCode;  // how the reader's open path ends (see below)
+  int DropCode;    // 0 when a drop onto the window copies the base, 1 when it is refused
+};
+
+constexpr int64_t kSparseFileSize = int64_t{3} << 30;
+const std::string kSparseHeader = "id=sparse\r\nname=Sparse\r\nCount=1\r\n";
+const std::string kSparseBody = "a\r\n";
+
+// A fixed part claiming nearly 2 GiB of record for a header and body of a few bytes.
+std::string HugeRecord(const std::string& compressed_start) {
+  std::string record(kRecordMagic, 4);
+  AppendLe32(record, 0x7FFFFFF0u);
+  AppendLe32(record, static_cast<uint32_t>(kSparseHeader.size()));
+  AppendLe32(record, static_cast<uint32_t>(kSparseBody.size()));
+  for (int i = 0; i < 4; ++i) AppendLe32(record, 0);
+  return record + kSparseHeader + compressed_start;
+}
+
+std::string Compressed(const std::string& body) {
+  const std::string record = BuildRecord(kSparseHeader, body);
+  return record.substr(static_cast<size_t>(kFixedPartSize) + kSparseHeader.size());
+}
+
+enum : int { kSparseOpened = 40, kSparseRefused = 41, kSparseNotListed = 42 };
+
+std::vector<TSparseCase> SparseCases() {
+  return {
+      {"base_then_a_hole", BuildRecord(kSparseHeader, kSparseBody),
+       "stray bytes after the last record", kSparseOpened, 0},
+      {"record_of_2_gib_whose_compressed_body_is_a_hole", HugeRecord(""),
+       "the compressed body is damaged", kSparseRefused, 1},
+      {"record_of_2_gib_whose_body_ends_early", HugeRecord(Compressed(kSparseBody)),
+       "bytes follow the zlib stream inside the record", kSparseOpened, 1},
+  };
+}
+
+class SparseFileMemory : public ::testing::TestWithParam<TSparseCase> {};
+
+TEST_P(SparseFileMemory, PslCheckInstallAndTheReaderFollowTheDeclaredBody) {
+  const TSparseCase& row = GetParam();
+  TFolder folder;
+  const std::string path = folder / "sparse.psl";
+  {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(row.Record.data(), 1, row.Record.size(), file), row.Record.size());
+    std::fclose(file);
+    ASSERT_EQ(::truncate(path.c_str(), kSparseFileSize), 0);
+  }
+  const int64_t ceiling = kCeilingBase + 3 * static_cast<int64_t>(kSparseBody.size());
+  const std::string report = folder / "report.txt";
+  const auto run_psl = [&](const TCommandArgs& args) {
+    return RunInChild([&] {
+      ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+      std::ostringstream out;
+      std::ostringstream err;
+      const int code = RunPsl(args, out, err);
+      std::FILE* file = std::fopen(report.c_str(), "wb");
+      std::fputs((out.str() + err.str()).c_str(), file);
+      std::fclose(file);
+      return code;
+    });
+  };
+  for (const char* command : {"check", "install"}) {
+    const TChildResult run = run_psl({command, path});
+    ASSERT_TRUE(run.Exited) << command;
+    const std::string said = ReadWholeFile(report);
+    EXPECT_EQ(run.Code, 1) << command << ": " << said;
+    EXPECT_NE(said.find(row.CheckSays), std::string::npos) << command << ": " << said;
+    std::printf("  %s psl %s: peak %.1f MB (ceiling %.1f MB)\n", row.Name, command,
+                static_cast<double>(run.PeakBytes) / 1e6, static_cast<double>(ceiling) / 1e6);
+#ifndef PESTREL_SANITIZED
+    EXPECT_LE(run.PeakBytes, ceiling) << command;
+#endif
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "data/pestrel/bases/sparse.psl"));
+
+  // A file dropped onto the reader's window: copied only when its record is whole and
+  // filled by its body, so never the gigabytes a record may claim.
+  const TChildResult drop = RunInChild([&] {
+    const TInstallResult installed =
+        InstallBaseFile(path, folder / "dropped", TNameClash::kNewName);
+    return installed.Error == TInstallError::kNone ? 0 : 1;
+  });
+  ASSERT_TRUE(drop.Exited);
+  EXPECT_EQ(drop.Code, row.DropCode);
+  std::printf("  %s dropped: peak %.1f MB\n", row.Name, static_cast<double>(drop.PeakBytes) / 1e6);
+#ifndef PESTREL_SANITIZED
+  EXPECT_LE(drop.PeakBytes, ceiling);
+#endif
+  if (drop.Code == 0) {
+    EXPECT_EQ(std::filesystem::file_size(folder / "dropped/sparse.psl"), row.Record.size());
+  }
+
+  const TChildResult open = RunInChild([&] {
+    TCatalogue catalogue;
+    if (!FindBases(folder / "pestrel", catalogue)) return static_cast<int>(kSparseNotListed);
+    TRandom random(1);
+    TReadingState reading;
+    return LoadReadingState(catalogue, 0, random, reading) && reading.Count() == 1
+               ? static_cast<int>(kSparseOpened)
+               : static_cast<int>(kSparseRefused);
+  });
+  ASSERT_TRUE(open.Exited);
+  EXPECT_EQ(open.Code, row.ReaderCode);
+  std::printf("  %s reader open: peak %.1f MB\n", row.Name,
+              static_cast<double>(open.PeakBytes) / 1e6);
+#ifndef PESTREL_SANITIZED
+  EXPECT_LE(open.PeakBytes, ceiling);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SparseFileMemory, ::testing::ValuesIn(SparseCases()),
+                         [](const auto& param_info) { return std::string(param_info.param.Name); });
+
+// The reader's own data files of 100 000 and 1 000 000 lines, and a favourites file of one
+// line of 200 MB: read on the way to the window, so bounded in memory and in processor time
+// (a hard bound, with a wide margin: reading them took 15.9 s and about 25 minutes once).
+struct TDataFileCase {
+  const char* Name;
+  std::string_view File;
+  int64_t Lines;
+  enum { kDistinct, kOneRepeated, kOneLineHole } Kind;
+};
+
+constexpr double kDataFileCpuSeconds = 2.0;
+
+void WriteDataFile(const std::string& path, const TDataFileCase& row) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  const bool favourites = row.File == kFavouritesFileName;
+  for (int64_t k = 0; row.Kind != TDataFileCase::kOneLineHole && k < row.Lines; ++k) {
+    const int64_t n = row.Kind == TDataFileCase::kDistinct ? k : 0;
+    if (favourites) {
+      const std::string text = "joke " + std::to_string(n);
+      std::fprintf(file, "jokes\t%016llx\t%s\t2025-01-02\t\n",
+                   static_cast<unsigned long long>(ItemTextHash(text)), text.c_str());
+    } else {
+      std::fprintf(file, "base_%lld\t7\t3\t10\n", static_cast<long long>(n));
+    }
+  }
+  std::fclose(file);
+  if (row.Kind == TDataFileCase::kOneLineHole) {
+    ASSERT_EQ(::truncate(path.c_str(), 200'000'000), 0);
+  }
+}
+
+class DataFileMemory : public ::testing::TestWithParam<TDataFileCase> {};
+
+TEST_P(DataFileMemory, ReadingIsBoundedInMemoryAndTime) {
+  const TDataFileCase& row = GetParam();
+  TFolder folder;
+  WriteDataFile(folder / std::string(row.File), row);
+  const TChildResult run = RunInChild([&] {
+    TUserData user;
+    user.Load(folder / "");
+    // Each of these files passes a limit: one warning, and what came before it is read.
+    const bool read = row.File == kFavouritesFileName
+                          ? (row.Kind == TDataFileCase::kOneLineHole
+                                 ? user.Favourites().Items().empty()
+                                 : user.Favourites().Items().size() == kMaxFavourites)
+                          : user.Positions().Find("base_0") != nullptr;
+    return user.Warnings().size() == 1 && read ? 0 : 1;
+  });
+  ASSERT_TRUE(run.Exited);
+  EXPECT_EQ(run.Code, 0);
+  std::printf("  %s: peak %.1f MB, %.3f s of processor time\n", row.Name,
+              static_cast<double>(run.PeakBytes) / 1e6, run.CpuSeconds);
+  EXPECT_LE(run.CpuSeconds, kDataFileCpuSeconds);
+#ifndef PESTREL_SANITIZED
+  EXPECT_LE(run.PeakBytes, kCeilingBase);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DataFileMemory,
+    ::testing::Values(TDataFileCase{"positions_100000_lines", kPositionsFileName, 100'000,
+                                    TDataFileCase::kDistinct},
+                      TDataFileCase{"positions_1000000_lines", kPositionsFileName, 1'000'000,
+                                    TDataFileCase::kDistinct},
+                      TDataFileCase{"positions_1000000_lines_of_one_base", kPositionsFileName,
+                                    1'000'000, TDataFileCase::kOneRepeated},
+                      TDataFileCase{"favourites_100000_lines", kFavouritesFileName, 100'000,
+                                    TDataFileCase::kDistinct},
+                      TDataFileCase{"favourites_1000000_lines", kFavouritesFileName, 1'000'000,
+                                    TDataFileCase::kDistinct},
+                      TDataFileCase{"favourites_one_line_of_200_mb", kFavouritesFileName, 1,
+                                    TDataFileCase::kOneLineHole}),
+    [](const auto& param_info) { return std::string(param_info.param.Name); });
 
 // Allocation failure while opening: a reason, never an exception that would end the reader.
 // The address space is limited in a child process (not under the sanitizers, which reserve

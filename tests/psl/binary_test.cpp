@@ -1,9 +1,12 @@
 // The psl executable itself: the command line, exit codes, messages on stderr.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 
+#include "bases/record.h"
 #include "pestrel_version.h"
 #include "tests/psl/psl_test_support.h"
 #include "tools/psl/psl.h"
@@ -67,6 +70,42 @@ TEST(PslBinaryTest, HelpNamesEveryCommandOfTheTable) {
     EXPECT_NE(help.Output.find("  " + std::string(command.Name) + " "), std::string::npos)
         << command.Name;
   }
+}
+
+// The program itself takes a terminal for one: a base's escape sequence reaches a terminal
+// as U+FFFD, and a pipe as it is.
+TEST(PslBinaryTest, ReplacesControlCharactersOnATerminalOnly) {
+  psltest::TTempDir dir;
+  const std::string base = dir / "b.psl";
+  psltest::WriteFile(base, BuildRecord("id=b\r\nname=B\r\n", "a\x1b[6nb\r\n"));
+  int terminal = -1;
+  int side = -1;
+  ASSERT_EQ(::openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(terminal);
+    ::dup2(side, STDOUT_FILENO);
+    ::dup2(side, STDERR_FILENO);
+    ::close(side);
+    ::execl(PSL_BINARY, "psl", "cat", base.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(side);
+  std::string shown;
+  char buffer[4096];
+  // The read fails (EIO) once the program has ended and closed the terminal.
+  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+    shown.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(terminal);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  EXPECT_NE(shown.find("a\xEF\xBF\xBD[6nb"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+  EXPECT_EQ(RunBinary("cat '" + base + "'").Output, "a\x1b[6nb\n");
 }
 
 }  // namespace

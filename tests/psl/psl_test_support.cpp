@@ -59,14 +59,30 @@ std::string FixturePath(const std::string& name) {
   return std::string(PESTREL_TEST_DATA) + "/psl/" + name;
 }
 
-TRun Psl(const std::vector<std::string>& args) {
+namespace {
+
+TRun Run(const std::vector<std::string>& args, bool terminal) {
   std::ostringstream out;
   std::ostringstream err;
+  if (terminal) {
+    MarkAsTerminal(out);
+    MarkAsTerminal(err);
+  }
   TRun run;
   run.Code = RunPsl(args, out, err);
   run.Out = out.str();
   run.Err = err.str();
   return run;
+}
+
+}  // namespace
+
+TRun Psl(const std::vector<std::string>& args) {
+  return Run(args, /*terminal=*/false);
+}
+
+TRun PslOnTerminal(const std::vector<std::string>& args) {
+  return Run(args, /*terminal=*/true);
 }
 
 TRecordFixedPart FixedPartAt(const std::string& bytes, size_t offset) {

@@ -40,6 +40,8 @@ struct TRun {
 
 // Runs "psl ARGS..." in-process.
 TRun Psl(const std::vector<std::string>& args);
+// The same with both streams taken for a terminal.
+TRun PslOnTerminal(const std::vector<std::string>& args);
 
 // Packs DIR/NAME.psl from header lines and items given in UTF-8 (a fixed date is added);
 // returns its path.

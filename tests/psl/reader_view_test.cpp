@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "bases/cp1251.h"
+#include "render/html_sanitize.h"
 #include "tests/psl/psl_test_support.h"
 
 namespace pestrel {
@@ -115,6 +117,29 @@ TEST_F(PslReaderViewTest, ShowPrintsTheFramedPageTheReaderShows) {
   }
 }
 
+// show prints the page the reader builds, the base's own markup included; --safe prints
+// what the page area receives: the same page through the sanitizer.
+TEST_F(PslReaderViewTest, ShowSafePrintsThePageAsThePageAreaReceivesIt) {
+  const std::string html = Pack("html", "id=html\nname=<img src=name.png>\noptions=html\n",
+                                "<b>Жирно</b><script>alert(1)</script><img src=secret.png>"
+                                "<a href=http://example.com>ссылка</a>\n");
+  for (const std::string which : {"0", "info"}) {
+    SCOPED_TRACE(which);
+    const auto built = Psl({"show", html, which});
+    const auto safe = Psl({"show", html, which, "--safe"});
+    ASSERT_EQ(built.Code, 0) << built.Err;
+    ASSERT_EQ(safe.Code, 0) << safe.Err;
+    EXPECT_NE(built.Out.find("<img src="), std::string::npos) << built.Out;
+    std::u16string page;
+    ASSERT_TRUE(DecodeUtf8(built.Out.substr(0, built.Out.size() - 1), page));
+    EXPECT_EQ(safe.Out, EncodeUtf8(SanitizeHtml(page)) + "\n");
+    for (const char* gone : {"<img", "<script", "alert(1)", "<a "}) {
+      EXPECT_EQ(safe.Out.find(gone), std::string::npos) << gone << " in " << safe.Out;
+    }
+  }
+  EXPECT_NE(Psl({"show", html, "0", "--safe"}).Out.find("<b>Жирно</b>"), std::string::npos);
+}
+
 TEST_F(PslReaderViewTest, ShowAndSearchRefuseBadArguments) {
   const std::string base = Pack("b", "id=b\nname=B\n", "один\n%\nдва\n");
   const std::string empty = Pack("e", "id=e\nname=E\n", "");
@@ -141,6 +166,9 @@ TEST_F(PslReaderViewTest, ShowAndSearchRefuseBadArguments) {
       {"pattern_too_long",
        {"search", base, Repeated("ы", 257)},
        "psl: PATTERN is longer than 256 characters\n"},
+      {"safe_and_text",
+       {"show", base, "0", "--safe", "--text"},
+       "psl: --safe and --text exclude each other: --text prints the page's text\n"},
   };
   for (const auto& row : rows) {
     const auto run = Psl(row.args);

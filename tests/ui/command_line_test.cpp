@@ -214,6 +214,25 @@ TEST(CommandLine, ListBasesPrintsTheCatalogueWithWhereEachComesFrom) {
   EXPECT_EQ(none.Err, "pestrel: no base found\n");
 }
 
+// Ids, names and file names go to a terminal: their control characters (here: ask the
+// terminal for a reply, set its title, clear the screen) are printed as U+FFFD.
+TEST(CommandLine, ListBasesPrintsNoControlCharacter) {
+  ui_test::TFixtureFolder program;
+  program.Add({"evil\x1b[6n", "Имя\x1b]0;title\x07", "", {"x"}});
+  QTemporaryDir data;
+  TScopedEnvironment env;
+  env.Set("XDG_DATA_HOME", data.path().toLocal8Bit().constData());
+  env.Set("XDG_DATA_DIRS", "relative/ignored");
+  const std::string folder = program.Path().toStdString();
+  const TRun run = Read({"--list-bases", program.Path() + "/no\x1b[2J.psl"}, program.ProgramPath());
+  EXPECT_EQ(run.Start.ExitCode, 0);
+  const std::string x = "\xEF\xBF\xBD";
+  EXPECT_EQ(run.Out, "0\tevil" + x + "[6n\tИмя" + x + "]0;title" + x + "\t" + folder + "/evil" + x +
+                         "[6n.psl\n");
+  EXPECT_EQ(run.Err,
+            "pestrel: " + folder + "/no" + x + "[2J.psl: its file is missing or cannot be read\n");
+}
+
 // The real program with no display at all: the options that need none work, the rest ends
 // with one line and 2 instead of Qt's abort.
 TEST(CommandLineProgram, WorksWithoutADisplayWhereItCan) {

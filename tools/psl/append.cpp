@@ -59,14 +59,18 @@ int Append(const TCommandArgs& args) {
   std::string records;
   for (size_t i = 1; i < parsed.Positional.size(); ++i) {
     const std::string& base = parsed.Positional[i];
-    const std::string bytes = ReadWholeFile(base);
-    const TFileReport report = ExamineFile(base, bytes);
+    const TRegularFile file = OpenForReading(base);
+    const TFileReport report = ExamineFile(file);
     if (!report.RecordProblems.empty()) {
       throw TUserError(base + ": " + report.RecordProblems.front() + " (psl check lists all)");
     }
     if (report.Records.empty()) throw TUserError(base + ": no base record");
     for (const TRecordSpan& span : report.Records) {
-      records.append(bytes, static_cast<size_t>(span.Offset), static_cast<size_t>(span.Size));
+      std::string record;
+      if (!file.ReadAt(span.Offset, static_cast<size_t>(span.Size), record)) {
+        throw TUserError(base + ": cannot read");
+      }
+      records += record;
     }
   }
 

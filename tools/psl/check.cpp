@@ -1,9 +1,9 @@
 #include "tools/psl/check.h"
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <cstring>
 
+#include "bases/body.h"
 #include "bases/catalogue.h"
 #include "bases/cp1251.h"
 #include "bases/header.h"
@@ -45,51 +45,49 @@ std::string SizeProblem(const TRecordFixedPart& part, int64_t offset, int64_t fi
   return {};
 }
 
+// What the inflation of a record's body says about it: its first problem, and a second,
+// lesser one (bytes after the zlib stream).
 struct TInflated {
   bool Ended = false;  // the zlib stream ended within the body size
   std::string Body;    // what the reader would get
   std::string Problem;
-  std::string Trailing;  // a second, lesser problem: bytes after the zlib stream
+  std::string Trailing;
 };
 
-TInflated Inflate(std::string_view compressed, int32_t body_size) {
+TInflated Inflate(const TRegularFile& file, int64_t offset, int64_t compressed, int32_t body_size) {
+  TInflatedBody inflated = InflateRecordBody(file, offset, compressed, body_size);
   TInflated result;
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) {
-    result.Problem = "cannot start inflating";
-    return result;
-  }
-  // One byte more than the body size shows a body that is longer than it claims.
-  std::string out(static_cast<size_t>(body_size) + 1, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int rc = inflate(&stream, Z_FINISH);
-  const std::string message = stream.msg ? stream.msg : "no detail";
-  const uLong produced = stream.total_out;
-  const uLong consumed = stream.total_in;
-  inflateEnd(&stream);
-
   const std::string size_text = std::to_string(body_size);
-  if (produced > static_cast<uLong>(body_size)) {
-    result.Problem = "the body inflates to more than its body size of " + size_text + " bytes";
-  } else if (rc == Z_STREAM_END) {
-    result.Ended = true;
-    out.resize(produced);
-    result.Body = std::move(out);
-    if (produced < static_cast<uLong>(body_size)) {
-      result.Problem = "the body inflates to " + std::to_string(produced) +
-                       " bytes, fewer than its body size of " + size_text;
+  switch (inflated.End) {
+    case TInflateEnd::kStreamEnded: {
+      result.Ended = true;
+      const size_t produced = inflated.Body.size();
+      result.Body = std::move(inflated.Body);
+      if (produced < static_cast<size_t>(body_size)) {
+        result.Problem = "the body inflates to " + std::to_string(produced) +
+                         " bytes, fewer than its body size of " + size_text;
+      }
+      if (inflated.Consumed < compressed) {
+        result.Trailing = std::to_string(compressed - inflated.Consumed) +
+                          " bytes follow the zlib stream inside the record";
+      }
+      break;
     }
-    if (consumed < compressed.size()) {
-      result.Trailing = std::to_string(compressed.size() - consumed) +
-                        " bytes follow the zlib stream inside the record";
-    }
-  } else if (rc == Z_BUF_ERROR || rc == Z_OK) {
-    result.Problem = "the compressed body is cut short (its zlib stream does not end)";
-  } else {
-    result.Problem = "the compressed body is damaged (zlib: " + message + ")";
+    case TInflateEnd::kTooLong:
+      result.Problem = "the body inflates to more than its body size of " + size_text + " bytes";
+      break;
+    case TInflateEnd::kCutShort:
+      result.Problem = "the compressed body is cut short (its zlib stream does not end)";
+      break;
+    case TInflateEnd::kDamaged:
+      result.Problem = "the compressed body is damaged (zlib: " + inflated.ZlibMessage + ")";
+      break;
+    case TInflateEnd::kUnreadable:
+      result.Problem = "the compressed body cannot be read";
+      break;
+    case TInflateEnd::kOutOfMemory:
+      result.Problem = "not enough memory to inflate the body";
+      break;
   }
   return result;
 }
@@ -104,10 +102,10 @@ bool AllDigits(const std::string& text) {
 
 }  // namespace
 
-TFileReport ExamineFile(const std::string& path, const std::string& bytes) {
+TFileReport ExamineFile(const TRegularFile& file) {
   TFileReport report;
-  const auto file_size = static_cast<int64_t>(bytes.size());
-  report.ImageEnd = ImageEnd(path);
+  const int64_t file_size = file.Size();
+  report.ImageEnd = ImageEnd(file);
   report.Executable = report.ImageEnd >= 0;
   const int64_t image_end = report.ImageEnd;
   if (report.Executable && file_size <= image_end) {
@@ -119,9 +117,17 @@ TFileReport ExamineFile(const std::string& path, const std::string& bytes) {
     report.FileProblems.push_back("no base record: the file is empty");
     return report;
   }
+  // Record by record, as the reader reads them: the fixed part, the header, then the
+  // compressed body a piece at a time. Nothing is read for the bytes after the last record.
   int64_t pos = RecordsStart(report.ImageEnd, file_size);
   for (int index = 1; pos < file_size; ++index) {
-    const std::string_view rest(bytes.data() + pos, static_cast<size_t>(file_size - pos));
+    char fixed[kFixedPartSize];
+    const auto got = static_cast<size_t>(std::min<int64_t>(file_size - pos, kFixedPartSize));
+    if (!file.ReadAt(pos, fixed, got)) {
+      report.FileProblems.push_back("cannot be read at offset " + std::to_string(pos));
+      break;
+    }
+    const std::string_view rest(fixed, got);
     if (rest.size() < 4 || std::memcmp(rest.data(), kRecordMagic, 4) != 0) {
       if (index == 1) {
         report.FileProblems.push_back(
@@ -130,7 +136,7 @@ TFileReport ExamineFile(const std::string& path, const std::string& bytes) {
                                     std::to_string(pos) + ")"
                               : "no base record: the file does not begin with the magic \"Psl\"");
       } else if (!report.Executable) {
-        report.FileProblems.push_back(std::to_string(rest.size()) +
+        report.FileProblems.push_back(std::to_string(file_size - pos) +
                                       " stray bytes after the last record, at offset " +
                                       std::to_string(pos));
       }
@@ -149,17 +155,21 @@ TFileReport ExamineFile(const std::string& path, const std::string& bytes) {
       report.RecordProblems.push_back(name + ": " + problem);
       break;
     }
+    std::string header_text;
+    if (!file.ReadAt(pos + kFixedPartSize, static_cast<size_t>(part.HeaderSize), header_text)) {
+      report.RecordProblems.push_back(name + ": its header cannot be read");
+      break;
+    }
     // Split into lines once for every lookup, as discovery keeps it.
-    const THeaderText header(std::string(rest.substr(kFixedPartSize, part.HeaderSize)));
+    const THeaderText header(std::move(header_text));
     const std::string id = HeaderValue(header, "id");
     name = "record " + std::to_string(index) + " '" + Cp1251ToUtf8(id) + "' at offset " +
            std::to_string(pos);
     report.Records.push_back({pos, part.RecordSize});
 
-    const TInflated inflated =
-        Inflate(rest.substr(kFixedPartSize + part.HeaderSize,
-                            part.RecordSize - kFixedPartSize - part.HeaderSize),
-                part.BodySize);
+    const TInflated inflated = Inflate(
+        file, pos + kFixedPartSize + part.HeaderSize,
+        static_cast<int64_t>(part.RecordSize) - kFixedPartSize - part.HeaderSize, part.BodySize);
     if (!inflated.Problem.empty()) report.RecordProblems.push_back(name + ": " + inflated.Problem);
     if (!inflated.Trailing.empty()) {
       report.RecordProblems.push_back(name + ": " + inflated.Trailing);

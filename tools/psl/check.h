@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bases/file.h"
+
 namespace pestrel {
 
 struct TRecordSpan {
@@ -25,9 +27,10 @@ struct TFileReport {
   std::vector<std::string> FileProblems;
 };
 
-// Examines every record in `bytes`, the content of the file at `path`: magic, sizes,
-// inflation of the body against its body size, the Count header against the items.
-TFileReport ExamineFile(const std::string& path, const std::string& bytes);
+// Examines every record of the file: magic, sizes, inflation of the body against its body
+// size, the Count header against the items. It reads record by record, never the whole
+// file: memory follows the largest body a record declares, not the file's size.
+TFileReport ExamineFile(const TRegularFile& file);
 
 // Prints each problem of the report on its own line "psl: PATH: PROBLEM"; true when there
 // was any.

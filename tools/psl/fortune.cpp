@@ -136,7 +136,7 @@ int Fortune(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
     std::string text = FortuneText(*bases[b].Catalogue, bases[b].Index, item, mask);
     if (text.empty() || !printed.insert(text).second) continue;
     if (printed.size() > 1) out << "%\n";
-    out << text << '\n';
+    out << ReplaceControlCharacters(text) << '\n';
   }
   if (printed.empty()) throw TUserError("the bases hold no item with text");
   return 0;

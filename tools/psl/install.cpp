@@ -16,7 +16,7 @@ namespace {
 // uses for a dropped file. 0 when it is in place.
 int InstallOne(const std::string& path, const std::string& folder, TNameClash clash,
                std::ostream& out, std::ostream& err) {
-  if (ReportProblems(path, ExamineFile(path, ReadWholeFile(path)), err)) {
+  if (ReportProblems(path, ExamineFile(OpenForReading(path)), err)) {
     err << "psl: " << path << ": not installed\n";
     return 1;
   }

@@ -13,13 +13,19 @@ namespace pestrel {
 
 namespace {
 
-// A header value for a tab-separated line: tabs and line breaks would break the columns.
+// A header value for a tab-separated line: tabs and line breaks would break the columns,
+// and the other control characters are not printed whatever the output is.
 std::string Column(std::string_view cp1251) {
   std::string text = Cp1251ToUtf8(cp1251);
   for (char& c : text) {
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   }
-  return text;
+  return ReplaceControlCharacters(text);
+}
+
+std::string JsonEscape(unsigned code) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  return std::string("\\u00") + kHex[code >> 4] + kHex[code & 0xF];
 }
 
 std::string JsonString(std::string_view text) {
@@ -27,8 +33,15 @@ std::string JsonString(std::string_view text) {
   // JSON.
   const std::string utf8 = ReplaceInvalidUtf8(text);
   std::string out = "\"";
-  for (char c : utf8) {
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
     const auto byte = static_cast<unsigned char>(c);
+    // The C1 controls (U+0080 to U+009F, two bytes in UTF-8) are escaped as the C0 ones are,
+    // so that no control character reaches a terminal raw.
+    if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      out += JsonEscape(static_cast<unsigned char>(utf8[++i]));
+      continue;
+    }
     switch (c) {
       case '"':
         out += "\\\"";
@@ -47,10 +60,7 @@ std::string JsonString(std::string_view text) {
         break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
+          out += JsonEscape(byte);
         } else {
           out += c;
         }
@@ -94,7 +104,7 @@ int List(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
               << ", \"options\": " << JsonString(Cp1251ToUtf8(options)) << "}";
           first_object = false;
         } else {
-          if (name_files) out << path << '\t';
+          if (name_files) out << ReplaceControlCharacters(path) << '\t';
           out << base.RecordOffset << '\t' << base.RecordSize << '\t' << base.HeaderSize << '\t'
               << base.BodySize << '\t' << Column(base.Id) << '\t' << Column(base.Name) << '\t'
               << Column(count) << '\t' << Column(options) << '\n';
@@ -138,7 +148,7 @@ int Check(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
   int status = 0;
   for (const std::string& path : parsed.Positional) {
     status |= GuardCommand(err, [&] {
-      const TFileReport report = ExamineFile(path, ReadWholeFile(path));
+      const TFileReport report = ExamineFile(OpenForReading(path));
       if (ReportProblems(path, report, err)) return 1;
       out << path << ": ok, " << report.Records.size()
           << (report.Records.size() == 1 ? " record, " : " records, ") << report.ItemCount

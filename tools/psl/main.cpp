@@ -1,4 +1,6 @@
 // psl: the command-line base tool. All work is in psl_lib.
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,5 +9,7 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (::isatty(STDOUT_FILENO)) pestrel::MarkAsTerminal(std::cout);
+  if (::isatty(STDERR_FILENO)) pestrel::MarkAsTerminal(std::cerr);
   return pestrel::RunPsl(args, std::cout, std::cerr);
 }

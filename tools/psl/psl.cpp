@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <streambuf>
 
+#include "bases/cp1251.h"
 #include "pestrel_version.h"
 
 namespace pestrel {
@@ -116,17 +119,26 @@ Exit code 1 and "Ничего не найдено." when nothing matches.
 )";
 
 constexpr std::string_view kShowHelp =
-    R"(Usage: psl show FILE INDEX|info [--id ID] [--night] [--mask] [--text]
+    R"(Usage: psl show FILE INDEX|info [--id ID] [--night] [--mask] [--text | --safe]
 
-Prints the page the reader shows for item INDEX (counted from 0 in stored order), framed
+Prints the page the reader builds for item INDEX (counted from 0 in stored order), framed
 as the reader frames it and honouring the base's html and header options; "info" prints
-the information page shown when the base is opened.
+the information page shown when the base is opened. This is the page before the reader's
+page area makes it safe: the markup of an html base stands in it as the base holds it,
+scripts, pictures and links included. --safe prints what the page area receives instead.
 
 Options:
   --id ID   the base with this id (default: the first record of FILE)
   --night   the night-mode frame
   --mask    mask obscene words with asterisks, as the "Звездочки" filter does
-  --text    print the page's content as plain text (LF line ends) instead of HTML
+  --text    print the page's content as plain text (LF line ends) instead of HTML: the
+            text the reader copies when nothing is selected
+  --safe    print the page as the page area receives it: through the reader's sanitizer,
+            which keeps only the markup a page of a base uses (no scripts, styles,
+            pictures or links) and bounds its nesting and its size
+
+Control characters other than line feed and tab are printed as U+FFFD with --text, and
+always when the output is a terminal.
 )";
 
 constexpr std::string_view kInstallHelp = R"(Usage: psl install FILE.psl... [--force]
@@ -195,7 +207,7 @@ constexpr std::array kCommands = {
     TCommand{"cat", "print the items of a base", kCatHelp, RunCat},
     TCommand{"check", "verify every record of files", kCheckHelp, RunCheck},
     TCommand{"search", "search a base as the reader does", kSearchHelp, RunSearch},
-    TCommand{"show", "print the page the reader shows for an item", kShowHelp, RunShow},
+    TCommand{"show", "print the page the reader builds for an item", kShowHelp, RunShow},
     TCommand{"install", "copy base files into your base folder", kInstallHelp, RunInstall},
     TCommand{"fortune", "print a random item of the bases", kFortuneHelp, RunFortune},
     TCommand{"web", "write the web reader as a static site", kWebHelp, RunWeb},
@@ -204,7 +216,9 @@ constexpr std::array kCommands = {
 void PrintUsage(std::ostream& stream) {
   stream << "Usage: psl COMMAND [ARGS...]\n\n"
             "Builds and inspects Pestrel bases: base files (.psl) and records appended to\n"
-            "the reader's executable. Text on the terminal and in sources is UTF-8.\n\n"
+            "the reader's executable. Text on the terminal and in sources is UTF-8.\n"
+            "On a terminal, control characters other than line feed and tab are printed as\n"
+            "U+FFFD; fortune, list, search and the text of show print them so everywhere.\n\n"
             "Commands:\n";
   for (const TCommand& command : kCommands) {
     stream << "  " << command.Name
@@ -216,6 +230,73 @@ void PrintUsage(std::ostream& stream) {
             "  --version       print the version\n\n"
             "Exit code: 0 on success, 1 on an error.\n";
 }
+
+// The index of the flag MarkAsTerminal sets in a stream's own storage.
+int TerminalFlagIndex() {
+  static const int index = std::ios_base::xalloc();
+  return index;
+}
+
+// Passes what a command writes on to a terminal with its control characters replaced. Lines
+// are passed on as they end, so that output and errors on one terminal keep their order.
+class TTerminalBuffer : public std::streambuf {
+ public:
+  explicit TTerminalBuffer(std::streambuf* target) : target_(target) {}
+  TTerminalBuffer(const TTerminalBuffer&) = delete;
+  TTerminalBuffer& operator=(const TTerminalBuffer&) = delete;
+  ~TTerminalBuffer() override { Pass(/*all=*/true); }
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+    const char c = traits_type::to_char_type(ch);
+    xsputn(&c, 1);
+    return ch;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize size) override {
+    pending_.append(text, static_cast<size_t>(size));
+    if (std::memchr(text, '\n', static_cast<size_t>(size)) || pending_.size() >= 4096) {
+      Pass(/*all=*/false);
+    }
+    return size;
+  }
+  int sync() override {
+    Pass(/*all=*/true);
+    return target_->pubsync();
+  }
+
+ private:
+  // A C1 control is two bytes in UTF-8; its first byte is held back until the second comes.
+  void Pass(bool all) {
+    const size_t keep =
+        !all && !pending_.empty() && static_cast<unsigned char>(pending_.back()) == 0xC2 ? 1 : 0;
+    const std::string safe =
+        ReplaceControlCharacters(std::string_view(pending_).substr(0, pending_.size() - keep));
+    target_->sputn(safe.data(), static_cast<std::streamsize>(safe.size()));
+    pending_.erase(0, pending_.size() - keep);
+  }
+
+  std::streambuf* target_;
+  std::string pending_;
+};
+
+// The stream a command writes to: `stream` itself, or a terminal's safe view of it.
+class TCommandStream {
+ public:
+  explicit TCommandStream(std::ostream& stream)
+      : terminal_(WritesToTerminal(stream)),
+        buffer_(stream.rdbuf()),
+        safe_(&buffer_),
+        stream_(terminal_ ? safe_ : stream) {}
+  ~TCommandStream() { safe_.flush(); }
+  std::ostream& Stream() { return stream_; }
+
+ private:
+  bool terminal_;
+  TTerminalBuffer buffer_;
+  std::ostream safe_;
+  std::ostream& stream_;
+};
 
 bool AsksForHelp(const TCommandArgs& args) {
   for (const std::string& arg : args) {
@@ -231,7 +312,19 @@ std::span<const TCommand> PslCommands() {
   return kCommands;
 }
 
-int RunPsl(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
+void MarkAsTerminal(std::ostream& stream) {
+  stream.iword(TerminalFlagIndex()) = 1;
+}
+
+bool WritesToTerminal(std::ostream& stream) {
+  return stream.iword(TerminalFlagIndex()) != 0;
+}
+
+int RunPsl(const TCommandArgs& args, std::ostream& given_out, std::ostream& given_err) {
+  TCommandStream safe_out(given_out);
+  TCommandStream safe_err(given_err);
+  std::ostream& out = safe_out.Stream();
+  std::ostream& err = safe_err.Stream();
   if (args.empty()) {
     PrintUsage(err);
     return 1;

@@ -24,8 +24,15 @@ struct TCommand {
 // Every subcommand; adding one is adding its row here (psl.cpp).
 std::span<const TCommand> PslCommands();
 
-// Runs "psl ARGS..." (the program name not included): help, dispatch, exit code.
+// Runs "psl ARGS..." (the program name not included): help, dispatch, exit code. What goes
+// to a stream marked as a terminal has its control characters replaced (see
+// ReplaceControlCharacters); other streams get the bytes as the command writes them.
 int RunPsl(const TCommandArgs& args, std::ostream& out, std::ostream& err);
+
+// Marks a stream as writing to a terminal; main marks standard output and error when they
+// are one.
+void MarkAsTerminal(std::ostream& stream);
+bool WritesToTerminal(std::ostream& stream);
 
 int RunPack(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunImportFortune(const TCommandArgs& args, std::ostream& out, std::ostream& err);

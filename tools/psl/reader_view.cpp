@@ -6,6 +6,7 @@
 #include "bases/header.h"
 #include "bases/record.h"
 #include "platform/memory.h"
+#include "render/html_sanitize.h"
 #include "render/info_page.h"
 #include "render/render.h"
 #include "tools/psl/psl.h"
@@ -42,11 +43,12 @@ int Search(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
   const std::string pattern = MakeSearchPattern(word);
 
   const bool all = parsed.HasFlag("--all");
-  const TByteFold& fold = SearchFold(parsed.HasFlag("--yo"));
+  const TSearchMatcher matcher(pattern, SearchFold(parsed.HasFlag("--yo")));
   bool found = false;
-  for (int32_t i = FindMatch(items, pattern, 0, fold); i >= 0;
-       i = all ? FindMatch(items, pattern, i + 1, fold) : -1) {
-    out << i << '\t' << Cp1251ToUtf8(items[static_cast<size_t>(i)]) << '\n';
+  for (int32_t i = FindMatch(items, matcher, 0); i >= 0;
+       i = all ? FindMatch(items, matcher, i + 1) : -1) {
+    out << i << '\t' << ReplaceControlCharacters(Cp1251ToUtf8(items[static_cast<size_t>(i)]))
+        << '\n';
     found = true;
   }
   if (!found) {
@@ -57,9 +59,15 @@ int Search(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
 }
 
 int Show(const TCommandArgs& args, std::ostream& out) {
-  const TParsedArgs parsed =
-      ParseArgs(args, {{"--id", true}, {"--night", false}, {"--mask", false}, {"--text", false}});
+  const TParsedArgs parsed = ParseArgs(args, {{"--id", true},
+                                              {"--night", false},
+                                              {"--mask", false},
+                                              {"--text", false},
+                                              {"--safe", false}});
   if (parsed.Positional.size() != 2) throw TUserError("show takes FILE and INDEX (or info)");
+  if (parsed.HasFlag("--text") && parsed.HasFlag("--safe")) {
+    throw TUserError("--safe and --text exclude each other: --text prints the page's text");
+  }
   const std::string& path = parsed.Positional[0];
 
   TProgramState state;
@@ -101,7 +109,9 @@ int Show(const TCommandArgs& args, std::ostream& out) {
     logic.ShowItem(static_cast<int32_t>(index));
   }
   if (parsed.HasFlag("--text")) {
-    out << TerminalText(state.Page.LastPage) << '\n';
+    out << ReplaceControlCharacters(TerminalText(state.Page.LastPage)) << '\n';
+  } else if (parsed.HasFlag("--safe")) {
+    out << EncodeUtf8(SanitizeHtml(html.Page)) << '\n';
   } else {
     out << EncodeUtf8(html.Page) << '\n';
   }

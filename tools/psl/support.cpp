@@ -70,10 +70,7 @@ TParsedArgs ParseArgs(const std::vector<std::string>& args,
   return parsed;
 }
 
-namespace {
-
-// Opens a file psl reads, refusing anything but a regular file before reading a byte: a
-// FIFO would block the read until someone writes to it, a device may never end.
+// A FIFO would block the read until someone writes to it, a device may never end.
 TRegularFile OpenForReading(const std::string& path) {
   TRegularFile file;
   switch (file.Open(path)) {
@@ -89,8 +86,6 @@ TRegularFile OpenForReading(const std::string& path) {
   }
   return file;
 }
-
-}  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
   const TRegularFile file = OpenForReading(path);

@@ -59,8 +59,11 @@ int GuardCommand(std::ostream& err, TBody&& body) {
   return 1;
 }
 
-// The whole file; a user error naming the file when it cannot be read or is not a regular
-// file.
+// The file opened for reading; a user error naming the file when it cannot be opened or is
+// not a regular file (a FIFO or a device is refused before a byte is read).
+TRegularFile OpenForReading(const std::string& path);
+
+// The whole file; a user error as OpenForReading gives, or when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
 // A user error unless `path` is absent or a regular file psl may replace: not a symbolic
