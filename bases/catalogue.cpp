@@ -22,7 +22,7 @@ namespace {
 // not copy much of its body for nothing.
 constexpr size_t kFirstReadSize = 1024;
 
-// The handheld's file system ignored case, so "BASE.PSL" is a base file as well.
+// The extension is matched without regard to case: "BASE.PSL" is a base file as well.
 bool IsPslName(const char* name, size_t length) {
   if (length < 4) return false;
   const char* tail = name + length - 4;
@@ -37,7 +37,7 @@ std::vector<std::string> PslNames(DIR* folder) {
   while (const dirent* entry = ::readdir(folder)) {
     if (entry->d_type == DT_DIR) continue;
     const size_t length = std::strlen(entry->d_name);
-    // Names longer than the handheld's 259 characters were never listed.
+    // A base file's name holds at most 259 characters; a longer one is not listed.
     if (length > 259 || !IsPslName(entry->d_name, length)) continue;
     names.emplace_back(entry->d_name, length);
   }

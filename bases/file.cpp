@@ -11,6 +11,8 @@
 #include <limits>
 #include <utility>
 
+#include "bases/messages.h"
+
 namespace pestrel {
 
 TRegularFile::~TRegularFile() {
@@ -236,30 +238,30 @@ TWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes
 }
 
 std::string WriteFailureText(TWriteFailure failure, int error_number) {
-  const auto with_errno = [error_number](const char* what) {
-    return std::string(what) + ": " + std::strerror(error_number);
+  const auto with_errno = [error_number](const std::string& what) {
+    return what + ": " + std::strerror(error_number);
   };
   switch (failure) {
     case TWriteFailure::kNone:
       return {};
     case TWriteFailure::kIsFolder:
-      return "is a folder";
+      return Tr("is a folder");
     case TWriteFailure::kIsSymlink:
-      return "is a symbolic link; only regular files are replaced";
+      return Tr("is a symbolic link; only regular files are replaced");
     case TWriteFailure::kNotRegularFile:
-      return "is not a regular file; only regular files are replaced";
+      return Tr("is not a regular file; only regular files are replaced");
     case TWriteFailure::kReadOnly:
-      return "is read-only; it is not replaced";
+      return Tr("is read-only; it is not replaced");
     case TWriteFailure::kExists:
-      return "exists already";
+      return Tr("exists already");
     case TWriteFailure::kCannotCreate:
-      return with_errno("cannot create a temporary file beside it");
+      return with_errno(Tr("cannot create a temporary file beside it"));
     case TWriteFailure::kCannotWrite:
-      return with_errno("cannot write");
+      return with_errno(Tr("cannot write"));
     case TWriteFailure::kCannotReplace:
-      return with_errno("cannot replace");
+      return with_errno(Tr("cannot replace"));
     case TWriteFailure::kRefused:
-      return "what was written does not read back whole";
+      return Tr("what was written does not read back whole");
   }
   return {};
 }

@@ -53,6 +53,14 @@ std::string ItemNounFromForms(std::string_view forms, int32_t count) {
   return {};
 }
 
+bool HasItemNouns(std::string_view forms) {
+  for (const int32_t count : {1, 2, 5}) {
+    const std::string noun = ItemNounFromForms(forms, count);
+    if (noun.find_first_not_of(" \t") == std::string::npos) return false;
+  }
+  return true;
+}
+
 std::string ItemNoun(const TCatalogue& catalogue, int index, int32_t count) {
   return ItemNounFromForms(HeaderValue(catalogue, index, "items"), count);
 }

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "bases/messages.h"
+
 namespace pestrel {
 
 namespace {
@@ -14,15 +16,15 @@ struct TLoadErrorTexts {
 // In the order of TLoadError.
 constexpr TLoadErrorTexts kLoadErrorTexts[] = {
     {u"", ""},
-    {u"Файл базы не найден или не читается.", "its file is missing or cannot be read"},
-    {u"На месте файла базы — не обычный файл.", "its file is not a regular file"},
-    {u"Файл не является базой.", "the file does not begin with a base record"},
+    {u"Файл базы не найден или не читается.", N_("its file is missing or cannot be read")},
+    {u"На месте файла базы — не обычный файл.", N_("its file is not a regular file")},
+    {u"Файл не является базой.", N_("the file does not begin with a base record")},
     {u"Файл базы изменился после запуска программы.",
-     "the file changed: the record no longer fits in it"},
-    {u"Данные базы повреждены.", "the record is damaged"},
-    {u"База слишком велика.", "the body size is over the limit"},
-    {u"В базе слишком много записей.", "the body holds more items than the limit"},
-    {u"Недостаточно памяти.", "out of memory"},
+     N_("the file changed: the record no longer fits in it")},
+    {u"Данные базы повреждены.", N_("the record is damaged")},
+    {u"База слишком велика.", N_("the body size is over the limit")},
+    {u"В базе слишком много записей.", N_("the body holds more items than the limit")},
+    {u"Недостаточно памяти.", N_("out of memory")},
 };
 static_assert(std::size(kLoadErrorTexts) == static_cast<size_t>(TLoadError::kOutOfMemory) + 1);
 

@@ -19,7 +19,7 @@ enum class TLoadError {
 };
 
 // The reason as one short sentence: in Russian for the reader's message box, in English
-// for psl and the reader's command line.
+// for psl and the reader's command line (which look it up in the message catalogue, Tr).
 std::u16string_view LoadErrorText(TLoadError error);
 std::string_view LoadErrorEnglish(TLoadError error);
 

@@ -29,7 +29,7 @@ std::string BodyFor(TBodyKind kind) {
 }
 
 struct TDiscoveryFixture {
-  std::unique_ptr<TTempFolder> Folder;
+  std::unique_ptr<testing::TTempDir> Folder;
   std::string ProgramPath;
   size_t Bases = 0;
   size_t RecordBytes = 0;    // bytes of one record, for the report
@@ -43,7 +43,7 @@ std::string HeaderFor(size_t index) {
 
 TDiscoveryFixture MakeFolderFixture(size_t files, TBodyKind kind) {
   TDiscoveryFixture fixture;
-  fixture.Folder = std::make_unique<TTempFolder>("discovery-folder");
+  fixture.Folder = std::make_unique<testing::TTempDir>("discovery-folder");
   fixture.ProgramPath = *fixture.Folder / "pestrel";
   CopyOwnProgram(fixture.ProgramPath);
   const std::string body = BodyFor(kind);
@@ -51,7 +51,7 @@ TDiscoveryFixture MakeFolderFixture(size_t files, TBodyKind kind) {
   for (size_t i = 0; i < files; ++i) {
     const std::string record = ComposeRecord(HeaderFor(i), compressed, body.size());
     fixture.RecordBytes = record.size();
-    WriteFile(*fixture.Folder / ("base_" + std::to_string(i) + ".psl"), record);
+    testing::WriteFile(*fixture.Folder / ("base_" + std::to_string(i) + ".psl"), record);
   }
   fixture.Bases = files;
   return fixture;
@@ -59,7 +59,7 @@ TDiscoveryFixture MakeFolderFixture(size_t files, TBodyKind kind) {
 
 TDiscoveryFixture MakeEmbeddedFixture(size_t records, TBodyKind kind) {
   TDiscoveryFixture fixture;
-  fixture.Folder = std::make_unique<TTempFolder>("discovery-embedded");
+  fixture.Folder = std::make_unique<testing::TTempDir>("discovery-embedded");
   fixture.ProgramPath = *fixture.Folder / "pestrel";
   CopyOwnProgram(fixture.ProgramPath);
   fixture.FirstRecord = static_cast<int64_t>(std::filesystem::file_size(fixture.ProgramPath));
@@ -71,7 +71,7 @@ TDiscoveryFixture MakeEmbeddedFixture(size_t records, TBodyKind kind) {
     fixture.RecordBytes = record.size();
     appended += record;
   }
-  AppendFile(fixture.ProgramPath, appended);
+  testing::AppendFile(fixture.ProgramPath, appended);
   fixture.Bases = records;
   return fixture;
 }

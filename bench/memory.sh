@@ -12,6 +12,7 @@ set -euo pipefail
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")/.."
 source bench/fortunes.sh
+source bench/sandbox.sh
 BUILD=${1:-build-bench}
 RUNS=${2:-5}
 export PESTREL_PROBE_WORD=${3:-жизнь}
@@ -21,20 +22,11 @@ for program in reader_memory minimal_window_memory; do
 done
 [ -x "$BUILD/tools/psl/psl" ] || { echo "missing $BUILD/tools/psl/psl" >&2; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
-mkdir "$work/data-home" "$work/data-dirs"
-export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
-  XDG_DATA_HOME="$work/data-home" XDG_DATA_DIRS="$work/data-dirs"
+make_sandbox
 
 mkdir "$work/files"
 import_all_fortunes "$BUILD/tools/psl/psl" "$work/files/ru_all.psl"
 cp "$BUILD/bench/reader_memory" "$work/files/pestrel"
-
-# One reader per user: a private network namespace gives each run its own (see startup.sh).
-isolate=()
-if unshare -n true 2>/dev/null; then isolate=(unshare -n); fi
 
 # Peak resident size in KB from the program's "rss" line.
 measure() {

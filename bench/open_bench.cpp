@@ -18,7 +18,7 @@ namespace pestrel::bench {
 namespace {
 
 struct TOpenFixture {
-  std::unique_ptr<TTempFolder> Folder;
+  std::unique_ptr<testing::TTempDir> Folder;
   TCatalogue Catalogue;
   std::string Compressed;
   size_t BodySize = 0;
@@ -31,13 +31,14 @@ const TOpenFixture& Fixture(size_t items, size_t item_bytes) {
   auto it = fixtures.find({items, item_bytes});
   if (it != fixtures.end()) return it->second;
   TOpenFixture fixture;
-  fixture.Folder = std::make_unique<TTempFolder>("open");
+  fixture.Folder = std::make_unique<testing::TTempDir>("open");
   const std::string body = JoinBody(MakeItems(items, item_bytes, 23));
   fixture.Compressed = Compress(body);
   fixture.BodySize = body.size();
   fixture.Items = items;
-  WriteFile(*fixture.Folder / "jokes.psl", ComposeRecord(MakeHeader("jokes", "Jokes", "", items),
-                                                         fixture.Compressed, body.size()));
+  testing::WriteFile(
+      *fixture.Folder / "jokes.psl",
+      ComposeRecord(MakeHeader("jokes", "Jokes", "", items), fixture.Compressed, body.size()));
   const std::string program = *fixture.Folder / "pestrel";
   CopyOwnProgram(program);
   FindBases(program, fixture.Catalogue);

@@ -3,8 +3,8 @@
 // per byte at every size (the "per_byte" counter). The baseline of each case is one copy of the
 // text plus one pass that reads every character: the least any transformation of the text costs.
 //
-// The renderer's own work ends when it begins handing the page to the control; the control
-// is then given its fixed 1 ms pauses between the steps of a page load. The time reported
+// The renderer's own work ends when it begins handing the page to the view; the view is then
+// given its fixed 1 ms pauses between the steps of a page load. The time reported
 // is the renderer's work alone, with the pauses left out (RenderTextFiltered) or taken
 // between the pages (RenderTextFilteredAfterPauses, whose "with_pauses_us" is the whole call).
 #include <benchmark/benchmark.h>
@@ -13,11 +13,12 @@
 #include <array>
 #include <chrono>
 
-#include "bases/cp1251.h"
-#include "render/html_text.h"
 #include "render/obscene.h"
 #include "render/render.h"
 #include "support.h"
+#include "text/cp1251.h"
+#include "text/fold.h"
+#include "text/html_text.h"
 #include "viewer/state.h"
 
 namespace pestrel::bench {
@@ -74,7 +75,7 @@ void ReportPerByte(benchmark::State& state, size_t chars) {
                                                          benchmark::Counter::kInvert);
 }
 
-// The renderer with the filter on, page after page. `pauses`: the control takes its 1 ms
+// The renderer with the filter on, page after page. `pauses`: the view takes its 1 ms
 // pauses after every page, so each page starts with caches and processor cooled by 3 ms of
 // sleep (what a reader stepping through items meets); without them the pages follow each
 // other at once and the time is the renderer's own work.
@@ -85,15 +86,15 @@ void RenderTextFiltered(benchmark::State& state, bool pauses) {
   settings.AntiMat = 1;
   TPageState page;
   page.HeaderMode = true;
-  TTimingHtmlViewer html;
+  TTimingPageView html;
   html.Pauses = pauses;
   double whole_seconds = 0;
   RunPaired(
       state,
       [&] {
-        const auto start = TTimingHtmlViewer::TClock::now();
+        const auto start = TTimingPageView::TClock::now();
         RenderText(settings, page, html, text);
-        const auto end = TTimingHtmlViewer::TClock::now();
+        const auto end = TTimingPageView::TClock::now();
         whole_seconds += std::chrono::duration<double>(end - start).count();
         return std::chrono::duration<double>(html.ClearedAt - start).count();
       },

@@ -2,7 +2,7 @@
 // 20 000 items and search it, through the same viewer logic the viewer window drives, with
 // in-memory services in place of the window. One iteration does all of it.
 //
-// Every page load gives the control three fixed 1 ms pauses; "pauses_us" measures those
+// Every page load gives the view three fixed 1 ms pauses; "pauses_us" measures those
 // pauses alone in the same run (the baseline of a step), so "step_us" minus "pauses_us" is
 // the reader's own work per step; "step_cpu_us" is the processor time of a step, which the
 // pauses do not use.
@@ -15,10 +15,9 @@
 #include <memory>
 
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
-#include "platform/html_viewer.h"
 #include "platform/memory.h"
 #include "support.h"
+#include "text/cp1251.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
@@ -39,7 +38,7 @@ double ThreadCpuMicroseconds() {
 }
 
 struct TReaderFixture {
-  std::unique_ptr<TTempFolder> Folder;
+  std::unique_ptr<testing::TTempDir> Folder;
   std::string ProgramPath;
 };
 
@@ -50,14 +49,14 @@ const TReaderFixture& Fixture(size_t count) {
   auto it = fixtures.find(count);
   if (it != fixtures.end()) return it->second;
   TReaderFixture fixture;
-  fixture.Folder = std::make_unique<TTempFolder>("reader");
+  fixture.Folder = std::make_unique<testing::TTempDir>("reader");
   std::vector<std::string> items = MakeItems(count, 100, 53);
   std::string& last = items.back();
   std::string word;
   EncodeCp1251(u" Кукушка", word);
   last.replace(last.size() / 2, word.size(), word);
   const std::string body = JoinBody(items);
-  WriteFile(
+  testing::WriteFile(
       *fixture.Folder / "jokes.psl",
       ComposeRecord(MakeHeader("jokes", "Jokes", "obscene", count), Compress(body), body.size()));
   fixture.ProgramPath = *fixture.Folder / "pestrel";
@@ -75,17 +74,14 @@ void BM_ReaderOpenStepSearch(benchmark::State& state) {
   for (auto _ : state) {
     TProgramState program;
     program.Settings.AntiMat = 1;  // the filter on: every page is masked
-    TTimingHtmlViewer html;
-    TMemoryMessageBox messages;
-    TMemorySettingsStore store;
-    TMemorySearchPrompt prompt;
-    TMemoryClipboard clipboard;
+    TTimingPageView html;
+    TMemoryServices services;
 
     const auto t0 = TClock::now();
     FindBases(fixture.ProgramPath, program.Catalogue);
     TReadingState reading;
     correct &= LoadReadingState(program.Catalogue, 0, program.Random, reading);
-    TViewerLogic viewer(program, {html, messages, store, prompt, clipboard}, std::move(reading));
+    TViewerLogic viewer(program, services.Services(html), std::move(reading));
     const auto t1 = TClock::now();
     viewer.Show();
     const auto t2 = TClock::now();
@@ -98,16 +94,16 @@ void BM_ReaderOpenStepSearch(benchmark::State& state) {
     const auto t3 = TClock::now();
     steps_cpu_us += ThreadCpuMicroseconds() - cpu_before;
     // A word no item holds: every item is examined, then the message.
-    prompt.Answer(1, u"зюзюка");
+    services.Prompt.Answer(u"зюзюка");
     viewer.FindItem();
     const auto t4 = TClock::now();
     // A wildcard word only the last item matches: every item is examined, then its page.
-    prompt.Answer(1, u"ку?ушк*");
+    services.Prompt.Answer(u"ку?ушк*");
     viewer.FindItem();
     const auto t5 = TClock::now();
 
     correct &= viewer.Reading().Count() == static_cast<int32_t>(count) &&
-               messages.shown.size() == 1 &&
+               services.Messages.shown.size() == 1 &&
                program.Search.SearchStart == static_cast<int32_t>(count);
     open_us += Microseconds(t1 - t0);
     show_us += Microseconds(t2 - t1);
@@ -122,8 +118,8 @@ void BM_ReaderOpenStepSearch(benchmark::State& state) {
     return;
   }
 
-  // The baseline of one step: the control's pauses alone, through a page load of nothing.
-  TTimingHtmlViewer idle;
+  // The baseline of one step: the view's pauses alone, through a page load of nothing.
+  TTimingPageView idle;
   constexpr int kPauseSamples = 200;
   const auto p0 = TClock::now();
   const double p0_cpu = ThreadCpuMicroseconds();

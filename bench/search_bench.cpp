@@ -10,8 +10,8 @@
 #include <map>
 #include <tuple>
 
-#include "bases/cp1251.h"
 #include "support.h"
+#include "text/cp1251.h"
 #include "viewer/matches.h"
 #include "viewer/search.h"
 

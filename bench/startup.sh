@@ -11,6 +11,7 @@
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
+source bench/sandbox.sh
 BUILD=${1:-build-bench}
 RUNS=${2:-31}
 
@@ -18,13 +19,8 @@ for program in reader_startup reader_startup_bare minimal_window; do
   [ -x "$BUILD/bench/$program" ] || { echo "missing $BUILD/bench/$program" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
 # Empty base folders of the user and of the system: only the bases of each case are read.
-mkdir "$work/data-home" "$work/data-dirs"
-export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
-  XDG_DATA_HOME="$work/data-home" XDG_DATA_DIRS="$work/data-dirs"
+make_sandbox
 
 # 1000 base files beside a bare program: copies of the sample bases under their own names.
 mkdir "$work/files"
@@ -33,15 +29,6 @@ samples=("$BUILD"/data/bases/*.psl)
 for i in $(seq -w 1 1000); do
   cp "${samples[$((10#$i % ${#samples[@]}))]}" "$work/files/base_$i.psl"
 done
-
-# The reader lets one instance run per user; a private network namespace gives each run its
-# own, so that a reader already running on this machine does not take over the runs.
-isolate=()
-if unshare -n true 2>/dev/null; then
-  isolate=(unshare -n)
-else
-  echo "note: no private network namespace; a reader running already would end the runs" >&2
-fi
 
 # Milliseconds from the start of the program to its "shown" line.
 measure() {

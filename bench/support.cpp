@@ -1,15 +1,15 @@
 #include "support.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <array>
-#include <fstream>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 
-#include "bases/cp1251.h"
 #include "bases/record.h"
+#include "tests/support/cp1251.h"
+#include "text/cp1251.h"
 
 namespace pestrel::bench {
 
@@ -26,43 +26,12 @@ constexpr std::array<std::u16string_view, 48> kWords = {
     u"Петрович", u"сегодня", u"завтра", u"ёлка",     u"солнце",   u"«ура»",
 };
 
-std::string ToCp1251(std::u16string_view text) {
-  std::string out;
-  EncodeCp1251(text, out, "?");
-  return out;
-}
-
 }  // namespace
-
-TTempFolder::TTempFolder(std::string_view purpose) {
-  std::random_device random;
-  path_ = std::filesystem::temp_directory_path() /
-          ("pestrel-bench-" + std::string(purpose) + "-" + std::to_string(getpid()) + "-" +
-           std::to_string(random()));
-  std::filesystem::create_directories(path_);
-}
-
-TTempFolder::~TTempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-void AppendFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot append to " + path);
-}
 
 std::string MakeProse(size_t bytes, uint32_t seed) {
   static const std::vector<std::string> words = [] {
     std::vector<std::string> out;
-    for (std::u16string_view word : kWords) out.push_back(ToCp1251(word));
+    for (std::u16string_view word : kWords) out.push_back(testing::Cp(word));
     return out;
   }();
   std::mt19937 random(seed);
@@ -123,8 +92,8 @@ std::string MakeHeader(std::string_view id, std::string_view name, std::string_v
   std::string header;
   header += "id=" + std::string(id) + "\r\n";
   header += "name=" + std::string(name) + "\r\n";
-  header += ToCp1251(u"descr=Сборник для измерений.") + "\r\n";
-  header += ToCp1251(u"items=анекдот,анекдота,анекдотов") + "\r\n";
+  header += testing::Cp(u"descr=Сборник для измерений.") + "\r\n";
+  header += testing::Cp(u"items=анекдот,анекдота,анекдотов") + "\r\n";
   header += "options=" + std::string(options) + "\r\n";
   header += "Count=" + std::to_string(count) + "\r\n";
   header += "date=12.02.2009\r\n";
@@ -159,14 +128,8 @@ void CopyOwnProgram(const std::string& to) {
                              std::filesystem::copy_options::overwrite_existing);
 }
 
-void TTimingHtmlViewer::Send(uint32_t message, uint32_t, int32_t, std::u16string_view text) {
-  if (message == DTM_CLEAR) ClearedAt = TClock::now();
-  if (message == DTM_ADDTEXTW) PageChars = text.size();
-  if (message == DTM_ENDOFSOURCE) ++PagesShown;
-}
-
-void TTimingHtmlViewer::Pause() {
-  if (Pauses) IHtmlViewer::Pause();
+void TTimingPageView::Pause() {
+  if (Pauses) IPageView::Pause();
 }
 
 }  // namespace pestrel::bench

@@ -1,38 +1,22 @@
-// Shared pieces of the benchmarks: generated Russian text, records built from it, temporary
-// folders, a page sink that keeps nothing, and the paired timing that puts every figure
-// next to its own baseline from the same run.
+// Shared pieces of the benchmarks: generated Russian text, records built from it, a page view
+// that keeps nothing, and the paired timing that puts every figure next to its own baseline
+// from the same run. Temporary folders and files come from the test-support library.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
-#include "platform/html_viewer.h"
+#include "platform/page_view.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace pestrel::bench {
-
-// A fresh folder under the system's temporary folder, removed with the object.
-class TTempFolder {
- public:
-  explicit TTempFolder(std::string_view purpose);
-  ~TTempFolder();
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-void WriteFile(const std::string& path, std::string_view bytes);
-void AppendFile(const std::string& path, std::string_view bytes);
 
 // Russian prose in cp1251 made of common words, punctuation and "|" line separators;
 // deterministic for a seed. Compresses about as well as the real bases do.
@@ -56,15 +40,20 @@ std::string ComposeRecord(std::string_view header, std::string_view compressed, 
 // records to, or to stand as the bare program beside base files.
 void CopyOwnProgram(const std::string& to);
 
-// An HTML viewer control that keeps nothing but the size of the last page and the moment
-// the renderer began to hand a page over (its DTM_CLEAR): the renderers' own work ends
-// there, and what follows is the control's fixed rhythm of pauses. With `Pauses` off the
-// control takes no pause, so the next page is rendered with the caches as the last one left
-// them rather than after 3 ms of sleep.
-class TTimingHtmlViewer : public IHtmlViewer {
+// A page view that keeps nothing but the size of the last page and the moment the renderer
+// began to hand a page over (its Clear): the renderers' own work ends there, and what
+// follows is the view's fixed rhythm of pauses. With `Pauses` off the view takes no pause,
+// so the next page is rendered with the caches as the last one left them rather than after
+// 3 ms of sleep.
+class TTimingPageView : public IPageView {
  public:
   using TClock = std::chrono::steady_clock;
-  void Send(uint32_t message, uint32_t wparam, int32_t value, std::u16string_view text) override;
+  void Clear() override { ClearedAt = TClock::now(); }
+  void AddText(std::u16string_view text) override { PageChars = text.size(); }
+  void EndOfSource() override { ++PagesShown; }
+  void SetTextSize(int32_t) override {}
+  void EnableContextMenu() override {}
+  void Navigate(std::u16string_view) override {}
   void Pause() override;
 
   bool Pauses = true;

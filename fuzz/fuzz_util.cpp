@@ -1,35 +1,19 @@
 #include "fuzz_util.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
-#include "bases/cp1251.h"
+#include "tests/support/temp_dir.h"
+#include "text/cp1251.h"
 
 namespace pestrel::fuzz {
 
-namespace {
-std::string* scratch = nullptr;
-
-void RemoveScratch() {
-  if (scratch == nullptr) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(*scratch, ignored);
-}
-}  // namespace
-
 const std::string& ScratchFolder() {
-  if (scratch == nullptr) {
-    scratch = new std::string(
-        (std::filesystem::temp_directory_path() / ("pestrel-fuzz-" + std::to_string(getpid())))
-            .string());
-    std::filesystem::create_directories(*scratch);
-    std::atexit(RemoveScratch);
-  }
-  return *scratch;
+  // Removed with the other static objects when the process exits.
+  static const testing::TTempDir scratch("fuzz");
+  static const std::string path = scratch.Path().string();
+  return path;
 }
 
 std::string FreshFolder(std::string_view name) {
@@ -38,11 +22,6 @@ std::string FreshFolder(std::string_view name) {
   std::filesystem::remove_all(folder, ignored);
   std::filesystem::create_directories(folder);
   return folder.string() + "/";
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void Check(bool condition, const char* what) {

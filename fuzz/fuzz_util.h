@@ -1,5 +1,6 @@
-// Shared by the fuzz targets: a private scratch folder, file writing, and the check that
-// turns a broken property into a crash libFuzzer keeps.
+// Shared by the fuzz targets: a private scratch folder, and the check that turns a broken
+// property into a crash libFuzzer keeps. Files are written with the test-support library's
+// WriteFile.
 #pragma once
 
 #include <cstddef>
@@ -7,14 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/files.h"
+
 namespace pestrel::fuzz {
 
-// A folder of this process under the system's temporary folder, created on first use and
-// removed when the process exits.
+using testing::WriteFile;
+
+// A private folder of this process under the system's temporary folder, made on first use
+// and removed when the process exits.
 const std::string& ScratchFolder();
 // A fresh empty subfolder of the scratch folder (emptied if it already exists).
 std::string FreshFolder(std::string_view name);
-void WriteFile(const std::string& path, std::string_view bytes);
 
 // Aborts with `what` when `condition` does not hold.
 void Check(bool condition, const char* what);

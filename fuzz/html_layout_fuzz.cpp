@@ -2,28 +2,39 @@
 // text is sanitized, then laid out in an offscreen document as wide as the reader's page.
 // The first byte picks how the rest becomes 16-bit text: decoded from cp1251 (readable
 // seeds), or taken as UTF-16 code units. Fails on a crash, on an input whose sanitizing and
-// layout take longer than the budget (the window would freeze), and on a document that
-// holds tables nested deeper than the limit, a link or a picture.
+// layout take longer than the budget (the window would freeze), on a page longer than the
+// sanitizer's cap, and on a document that holds tables nested deeper than the limit, a link
+// or a picture. Inputs go up to the page's own cap, 1 MiB (scripts/fuzz.sh gives -max_len).
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "fuzz_util.h"
-#include "render/html_sanitize.h"
+#include "text/html_sanitize.h"
 
 namespace {
 
-constexpr auto kBudget = std::chrono::milliseconds(200);
+// Processor time, not wall time: on a loaded machine the wall clock ran past the budget. One
+// layout of the worst page found (a change of script after every letter, at the page's cap)
+// takes 0.24 s outside this build; here the sanitizers' allocator and the fuzzer's hooks on
+// Qt's allocations and string comparisons make the same work take about 2 s.
+constexpr double kBudgetSeconds = 3.0;
 constexpr qreal kPageWidth = 360;
+
+double ProcessorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Nothing a page names is ever read, as in the page area.
 class TSealedDocument : public QTextDocument {
@@ -77,19 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const std::u16string input = TextAfterModeByte(data, size);
 
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ProcessorSeconds();
   const std::u16string page = SanitizeHtml(input);
   TSealedDocument document;
   LayOut(document, page);
-  const auto took = std::chrono::steady_clock::now() - start;
-  if (took > kBudget) {
-    std::fprintf(
-        stderr, "sanitizing and layout took %lld ms, over the budget of %lld ms\n",
-        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
-        static_cast<long long>(kBudget.count()));
+  const double took = ProcessorSeconds() - start;
+  if (took > kBudgetSeconds) {
+    std::fprintf(stderr, "sanitizing and layout took %.0f ms of processor time, over %.0f ms\n",
+                 took * 1000, kBudgetSeconds * 1000);
     abort();
   }
 
+  Check(page.size() <= kSanitizeMaxOutput, "the page is longer than the cap");
   Check(FrameDepth(document.rootFrame()) <= kSanitizeMaxDepth, "tables nested past the limit");
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fuzz_util.h"
-#include "render/html_text.h"
+#include "text/html_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace pestrel;

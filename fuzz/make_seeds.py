@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
 """Writes the small crafted seeds under fuzz/corpus/<target>/. The sample bases built into
-<build>/data/bases/ are added to the discovery corpus at run time (scripts/test.sh)."""
+<build>/data/bases/ are added to the discovery corpus at run time (scripts/test.sh).
+
+With --large FOLDER it writes instead the pages of 1 MiB that html_layout starts from in a
+fuzz run (scripts/fuzz.sh), too large to keep in the repository: the kinds that once made
+the layout take minutes."""
 import os
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -101,7 +106,32 @@ def write(target, name, data):
         f.write(data)
 
 
+LARGE = 1 << 20
+
+
+def large_seeds(folder):
+    def utf16(text):
+        return b"\1" + (text * (LARGE // 2 // len(text)))[:LARGE // 2].encode("utf-16-le")
+
+    seeds = {
+        "run_of_letters": b"\0" + b"a" * LARGE,
+        "run_of_quotation_marks": b"\0" + cp("\u2039") * LARGE,
+        "angle_brackets": b"\0" + b"<" * LARGE,
+        "long_list": b"\0" + (b"<ul>" + b"<li>x" * LARGE)[:LARGE],
+        "accents": utf16("a" + "\u0301" * 40),
+        "script_after_every_letter": utf16("a\u044f"),
+        "references": b"\0" + (b"&#769;&nbsp;&lt;" * LARGE)[:LARGE],
+    }
+    os.makedirs(folder, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(folder, "large_" + name), "wb") as f:
+            f.write(data)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--large":
+        large_seeds(sys.argv[2])
+        return
     one = record(header("blob", "Анекдоты"), BODY)
     two = one + record(header("second", "Тосты", "noshuffle header"), cp("Тост|за нас\r\n"))
     write("discovery", "one_record", one)

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bases/cp1251.h"
 #include "bases/record.h"
 #include "fuzz_util.h"
 #include "tests/reference/search_reference.h"
+#include "text/cp1251.h"
 #include "viewer/matches.h"
 #include "viewer/search.h"
 

@@ -10,6 +10,7 @@
 #include "fuzz_util.h"
 #include "render/obscene.h"
 #include "tests/reference/obscene_reference.h"
+#include "text/fold.h"
 
 namespace pestrel::fuzz {
 namespace {

@@ -1,4 +1,4 @@
-// RenderText and RenderHtml into an in-memory control, and ReplaceAll against the rule's
+// RenderText and RenderHtml into an in-memory page view, and ReplaceAll against the rule's
 // rescanning. Input: one mode byte, then text decoded from cp1251.
 //   bit 0: night mode; bits 1-2: filter mode 0, 1, 2 (3 counts as 0); bit 3: header mode;
 //   bit 4: RenderHtml instead of RenderText; bit 5: a previous page is kept in LastPage;
@@ -8,16 +8,16 @@
 #include <string>
 #include <string_view>
 
-#include "bases/cp1251.h"
 #include "fuzz_util.h"
-#include "platform/html_viewer.h"
+#include "platform/memory.h"
 #include "render/obscene.h"
 #include "render/render.h"
 #include "tests/reference/render_reference.h"
+#include "text/cp1251.h"
 #include "viewer/state.h"
 
-// Every page load gives the control three 1 ms pauses, which would hold this target to a few
-// hundred inputs a second. Nothing here waits for a control, so the pauses return at once:
+// Every page load gives the view three 1 ms pauses, which would hold this target to a few
+// hundred inputs a second. Nothing here waits for a view, so the pauses return at once:
 // this program's own nanosleep is found before the C library's.
 extern "C" int nanosleep(const struct timespec*, struct timespec*) {
   return 0;
@@ -78,7 +78,7 @@ void CheckRender(uint8_t mode, const std::u16string& text) {
   const bool html_renderer = (mode & 16) != 0;
   if (mode & 32) page.LastPage = u"<p>Предыдущая страница</p>";
   const std::u16string previous = page.LastPage;
-  TMemoryHtmlViewer html;
+  TMemoryPageView html;
   if (html_renderer) {
     RenderHtml(settings, page, html, text);
   } else {

@@ -6,17 +6,16 @@
 #include <string_view>
 
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
 #include "bases/random.h"
 #include "bases/record.h"
 #include "fuzz_util.h"
-#include "platform/html_viewer.h"
 #include "platform/memory.h"
+#include "text/cp1251.h"
 #include "viewer/settings.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
 
-// Page loads pause 1 ms three times for the control; there is no control to wait for here.
+// Page loads pause 1 ms three times for the view; there is no view to wait for here.
 extern "C" int nanosleep(const struct timespec*, struct timespec*) {
   return 0;
 }
@@ -39,12 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TReadingState reading;
   reading.Items = TItemList::FromTexts(lines);
   reading.Order = MakeOrder(reading.Count(), options, program.Random);
-  TMemoryHtmlViewer html;
-  TMemoryMessageBox messages;
-  TMemorySettingsStore store;
-  TMemorySearchPrompt prompt;
-  TMemoryClipboard clipboard;
-  TViewerLogic viewer(program, {html, messages, store, prompt, clipboard}, std::move(reading));
+  TMemoryServices services;
+  TMemorySearchPrompt& prompt = services.Prompt;
+  TViewerLogic viewer(program, services.Services(), std::move(reading));
   viewer.Show();
 
   for (size_t i = 0; i < commands.size(); ++i) {
@@ -60,14 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2: {
         // The typed word: the next few command bytes, as cp1251.
         const size_t length = std::min<size_t>(command / 10 % 8, commands.size() - i - 1);
-        prompt.Answer(command & 1 ? 2 : 1, DecodeCp1251(commands.substr(i + 1, length)));
+        if (command & 1) {
+          prompt.Cancel();
+        } else {
+          prompt.Answer(DecodeCp1251(commands.substr(i + 1, length)));
+        }
         i += length;
         viewer.FindItem();
         Check(viewer.Reading().Position == position_before, "a search moved the position");
         break;
       }
       case 3:
-        if (prompt.script.empty()) prompt.Answer(1, u"а");
+        if (prompt.script.empty()) prompt.Answer(u"а");
         viewer.FindNextItem();
         Check(viewer.Reading().Position == position_before, "a search moved the position");
         break;
@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         viewer.ToggleNightMode(command & 16);
         break;
       case 5:
-        viewer.SelectFontSize(kTagFontSizeFirst - 1 + command / 10 % 7);
+        viewer.SelectFontSize(-1 + command / 10 % 7);
         break;
       case 6:
-        viewer.SelectAntiMat(kTagAntiMatFirst - 1 + command / 10 % 5);
+        viewer.SelectAntiMat(-1 + command / 10 % 5);
         break;
       case 7:
         viewer.CopyPageText();

@@ -2,58 +2,81 @@
 
 namespace pestrel {
 
-bool TMemorySettingsStore::ValueExists(std::string_view name) {
-  return key_exists && values.find(name) != values.end();
+void TMemoryPageView::Clear() {
+  Log.push_back({TCall::Clear});
+  TBufferedPageView::Clear();
 }
 
-bool TMemorySettingsStore::ReadDword(std::string_view name, uint32_t& value) {
-  if (!key_exists) return false;
-  auto it = values.find(name);
-  if (it == values.end()) return false;
+void TMemoryPageView::AddText(std::u16string_view text) {
+  Log.push_back({TCall::AddText, 0, std::u16string(text)});
+  TBufferedPageView::AddText(text);
+}
+
+void TMemoryPageView::EndOfSource() {
+  Log.push_back({TCall::EndOfSource});
+  TBufferedPageView::EndOfSource();
+}
+
+void TMemoryPageView::SetTextSize(int32_t step) {
+  Log.push_back({TCall::TextSize, step});
+  ZoomLevel = step;
+}
+
+void TMemoryPageView::EnableContextMenu() {
+  Log.push_back({TCall::ContextMenu});
+  ContextMenu = true;
+}
+
+void TMemoryPageView::Navigate(std::u16string_view address) {
+  Log.push_back({TCall::Navigate, 0, std::u16string(address)});
+}
+
+void TMemoryPageView::Pause() {
+  Log.push_back({TCall::Pause});
+  IPageView::Pause();
+}
+
+void TMemoryPageView::ShowSource(std::u16string page) {
+  Page = std::move(page);
+  ++PagesShown;
+}
+
+std::optional<TStoredValue> TMemorySettingsStore::Read(std::string_view name) {
+  const auto it = values.find(name);
+  if (it == values.end()) return std::nullopt;
   if (const auto* number = std::get_if<uint32_t>(&it->second)) {
-    value = *number;
-    return true;
+    return TStoredValue{static_cast<int32_t>(*number)};
   }
-  return false;
+  return TStoredValue{};
 }
 
-bool TMemorySettingsStore::CreateKey() {
-  if (fail_create) return false;
-  key_exists = true;
+bool TMemorySettingsStore::Write(std::span<const TSettingsValue> written) {
+  if (fail_write) return false;
+  for (const TSettingsValue& value : written) {
+    values[std::string(value.Name)] = static_cast<uint32_t>(value.Number);
+    write_order.emplace_back(value.Name);
+  }
+  ++writes;
   return true;
 }
 
-bool TMemorySettingsStore::WriteDword(std::string_view name, uint32_t value) {
-  if (!key_exists) return false;
-  values[std::string(name)] = value;
-  write_order.emplace_back(name);
+bool TMemoryClipboard::SetText(std::u16string_view value) {
+  ++sets;
+  if (busy) return false;
+  if (value.empty()) {
+    text.reset();
+  } else {
+    text = std::u16string(value);
+  }
   return true;
 }
 
-bool TMemoryClipboard::Open() {
-  ++opens;
-  if (fail_open) return false;
-  open_ = true;
-  return true;
-}
-
-void TMemoryClipboard::Empty() {
-  if (open_) text.reset();
-}
-
-bool TMemoryClipboard::SetUnicodeText(std::u16string_view value) {
-  if (!open_) return false;
-  text = std::u16string(value);
-  return true;
-}
-
-int32_t TMemorySearchPrompt::Run(std::u16string& word) {
+std::optional<std::u16string> TMemorySearchPrompt::Run() {
   ++runs;
-  if (script.empty()) return -1;
-  auto [result, typed] = script.front();
+  if (script.empty()) return std::nullopt;
+  std::optional<std::u16string> answer = std::move(script.front());
   script.pop_front();
-  if (result == 1) word = typed;
-  return result;
+  return answer;
 }
 
 }  // namespace pestrel

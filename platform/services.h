@@ -1,58 +1,76 @@
-// The platform services the core reaches: settings store, clipboard, message box, the
-// search dialog's answer, the program's own path and the tick count. Each has an
-// in-memory variant (platform/memory.h) for tests and tools.
+// The services the core reaches besides the page view: the settings store, the clipboard,
+// message boxes, the search prompt, a clock, and the program's own path. Each has an
+// in-memory variant (platform/memory.h) for tests and tools; qt/ holds the reader's.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/page_view.h"
+
 namespace pestrel {
 
-// A per-user key of 32-bit values with the registry's semantics.
+// One setting as it is written: its name and its number.
+struct TSettingsValue {
+  std::string_view Name;
+  int32_t Number = 0;
+};
+
+// A setting as the store holds it: its number, or nothing when what is stored under its name
+// is not a 32-bit number (written by hand or by another program).
+struct TStoredValue {
+  std::optional<int32_t> Number;
+};
+
+// The user's settings: a few named 32-bit numbers kept from one run to the next.
 class ISettingsStore {
  public:
   virtual ~ISettingsStore() = default;
-  virtual bool KeyExists() = 0;
-  virtual bool ValueExists(std::string_view name) = 0;
-  // False when the value is missing, not a 32-bit number, or unreadable.
-  virtual bool ReadDword(std::string_view name, uint32_t& value) = 0;
-  // Creates the key or opens it; false when that fails (nothing is written then).
-  virtual bool CreateKey() = 0;
-  virtual bool WriteDword(std::string_view name, uint32_t value) = 0;
-  // Ends a series of writes; the values are on disk afterwards.
-  virtual void CloseKey() = 0;
+  // What is stored under `name`; nothing when no such value is stored (or nothing at all).
+  virtual std::optional<TStoredValue> Read(std::string_view name) = 0;
+  // Stores every one of `values` in a single write that takes place whole or not at all;
+  // values stored under other names stay. False when nothing could be written.
+  virtual bool Write(std::span<const TSettingsValue> values) = 0;
 };
 
-// The system clipboard, used the way the handheld's was: open, empty, set, close.
+// The system clipboard, as plain text.
 class IClipboard {
  public:
   virtual ~IClipboard() = default;
-  virtual bool Open() = 0;
-  virtual void Empty() = 0;
-  virtual bool SetUnicodeText(std::u16string_view text) = 0;
-  virtual void Close() = 0;
+  // Puts `text` on the clipboard in place of what it held; an empty text leaves it empty.
+  // False when the clipboard could not be changed: it then keeps what it held.
+  virtual bool SetText(std::u16string_view text) = 0;
 };
 
-inline constexpr int32_t kIconError = 16;  // MB_ICONHAND
-inline constexpr int32_t kIconExclamation = 0x30;
-inline constexpr int32_t kIconInformation = 0x40;  // MB_ICONASTERISK
+enum class TMessageIcon { Error, Exclamation, Information };
 
-// Modal message boxes owned by the application window, titled "pestrel", with OK. The
+// Modal message boxes over the program's window, titled "pestrel", with one OK button. The
 // detail, when not empty, is a second, smaller line under the text (why a base failed).
 class IMessageBox {
  public:
   virtual ~IMessageBox() = default;
-  void Show(std::u16string_view text, int32_t icon) { Show(text, icon, {}); }
-  virtual void Show(std::u16string_view text, int32_t icon, std::u16string_view detail) = 0;
+  void Show(std::u16string_view text, TMessageIcon icon) { Show(text, icon, {}); }
+  virtual void Show(std::u16string_view text, TMessageIcon icon, std::u16string_view detail) = 0;
 };
 
-// The search dialog: runs modally, returns its modal result (1 find, 2 cancel, -1 closed)
-// and, for 1, the typed word.
+// The search dialog: asks for the word to look for.
 class ISearchPrompt {
  public:
   virtual ~ISearchPrompt() = default;
-  virtual int32_t Run(std::u16string& word) = 0;
+  // The word typed and confirmed; nothing when the reader cancelled or closed the dialog.
+  virtual std::optional<std::u16string> Run() = 0;
+};
+
+// What a viewer talks through: a front-end hands it its own five.
+struct TViewerServices {
+  IPageView& View;
+  IMessageBox& Messages;
+  ISettingsStore& Store;
+  ISearchPrompt& Prompt;
+  IClipboard& Clipboard;
 };
 
 // The full path of the running executable, symlinks resolved.

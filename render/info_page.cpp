@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/record.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 

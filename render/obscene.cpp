@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "text/fold.h"
+
 namespace pestrel {
 
 // Applied in this order; the duplicate rows are kept, they simply find nothing left.
@@ -75,31 +77,6 @@ const std::array<TObsceneRow, 61> ObsceneWordTable = {{
 // clang-format on
 
 namespace {
-
-// Folding, as a table of every character below U+0460 (ASCII and the Cyrillic letters);
-// every character above folds to itself.
-constexpr size_t kFoldedBelow = 0x0460;
-constexpr std::array<char16_t, kFoldedBelow> kFoldTable = [] {
-  std::array<char16_t, kFoldedBelow> table{};
-  for (size_t i = 0; i < table.size(); ++i) {
-    const auto c = static_cast<char16_t>(i);
-    if (c == 10 || c == 13 || (c >= 33 && c <= 64) || (c >= 91 && c <= 96) ||
-        (c >= 123 && c <= 126)) {
-      table[i] = u' ';
-    } else if ((c >= u'a' && c <= u'z') || (c >= 0x0430 && c <= 0x044F)) {
-      table[i] = static_cast<char16_t>(c - 32);
-    } else if (c == 0x0451) {
-      table[i] = 0x0401;
-    } else {
-      table[i] = c;
-    }
-  }
-  return table;
-}();
-
-char16_t FoldChar(char16_t c) {
-  return c < kFoldedBelow ? kFoldTable[c] : c;
-}
 
 // All rows at once: an automaton over the folded text that reports, at every character, each
 // row whose folded raw form ends there (Aho-Corasick, with its transitions laid out as a full
@@ -332,12 +309,6 @@ const std::array<TRowPlan, ObsceneWordTable.size()>& RowPlans() {
 }
 
 }  // namespace
-
-std::u16string FoldForMatching(std::u16string_view text) {
-  std::u16string folded(text.size(), u'\0');
-  for (size_t i = 0; i < text.size(); ++i) folded[i] = FoldChar(text[i]);
-  return folded;
-}
 
 // The rows act one after another, each masking every occurrence of its raw form in the
 // folded copy as the earlier rows left it. That copy differs from the first folded copy only

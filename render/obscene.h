@@ -14,7 +14,6 @@ struct TObsceneRow {
 
 extern const std::array<TObsceneRow, 61> ObsceneWordTable;
 
-std::u16string FoldForMatching(std::u16string_view text);
 // Every row in table order over the text, in one scan of it.
 void MaskObsceneWords(std::u16string& text);
 

@@ -17,7 +17,7 @@ namespace {
 constexpr std::u16string_view kDayOpen = u"<html><body>";
 constexpr std::u16string_view kNightOpen = u"<html><body bgcolor=\"black\" text=#00FF00>";
 // The html element is closed before the body element; the pages have always been sent
-// this way and the control accepts it.
+// this way and every page view accepts it.
 constexpr std::u16string_view kClose = u"</html></body>";
 constexpr std::u16string_view kCrLf = u"\r\n";
 
@@ -80,7 +80,7 @@ void ReplaceAllOnePass(std::u16string& text, std::u16string_view pattern,
   text = std::move(out);
 }
 
-void Show(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
+void Show(const TViewerSettings& settings, TPageState& page, IPageView& view,
           std::u16string content, bool html_frame) {
   if (content.empty()) content = page.LastPage;
 
@@ -92,7 +92,7 @@ void Show(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
   if (html_frame) framed.append(kCrLf);
   framed.append(kClose);
   page.LastPage = std::move(content);
-  ShowPage(html, framed);
+  ShowPage(view, framed);
 }
 
 // The characters that the escaping of a plain item replaces, and how many characters each
@@ -250,15 +250,15 @@ std::u16string ItemPageContent(std::u16string_view text, bool html, bool heading
   return content;
 }
 
-void RenderText(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
+void RenderText(const TViewerSettings& settings, TPageState& page, IPageView& view,
                 std::u16string_view text) {
-  Show(settings, page, html, PlainItemContent(text, settings.AntiMat, page.HeaderMode),
+  Show(settings, page, view, PlainItemContent(text, settings.AntiMat, page.HeaderMode),
        /*html_frame=*/false);
 }
 
-void RenderHtml(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
+void RenderHtml(const TViewerSettings& settings, TPageState& page, IPageView& view,
                 std::u16string_view text) {
-  Show(settings, page, html,
+  Show(settings, page, view,
        ItemPageContent(text, /*html=*/true, /*heading=*/false, settings.AntiMat),
        /*html_frame=*/true);
 }

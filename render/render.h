@@ -1,11 +1,11 @@
-// Turning items into framed pages for the HTML viewer control.
+// Turning items into framed pages for the page view.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/html_viewer.h"
+#include "platform/page_view.h"
 #include "render/page.h"
 
 namespace pestrel {
@@ -25,10 +25,10 @@ std::u16string PlainItemContent(std::u16string_view text, int32_t antimat, bool 
 // markup as it stands, a plain item through PlainItemContent; masked when `antimat` is 1.
 std::u16string ItemPageContent(std::u16string_view text, bool html, bool heading, int32_t antimat);
 // A plain item (lines separated by "|"); an empty text shows LastPage again.
-void RenderText(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
+void RenderText(const TViewerSettings& settings, TPageState& page, IPageView& view,
                 std::u16string_view text);
 // HTML content, markup unchanged; an empty text shows LastPage again.
-void RenderHtml(const TViewerSettings& settings, TPageState& page, IHtmlViewer& html,
+void RenderHtml(const TViewerSettings& settings, TPageState& page, IPageView& view,
                 std::u16string_view text);
 
 }  // namespace pestrel

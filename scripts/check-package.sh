@@ -47,14 +47,26 @@ else
   fail "desktop-file-validate pestrel.desktop"
 fi
 
-for page in "$root"/usr/share/man/man1/*.1.gz; do
+for page in "$root"/usr/share/man/man1/*.1.gz "$root"/usr/share/man/ru/man1/*.1.gz; do
+  name=${page#"$root"/usr/share/man/}
   warnings=$(MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$page" 2>&1 >/dev/null)
   if [ -z "$warnings" ]; then
-    pass "man --warnings ${page##*/}"
+    pass "man --warnings $name"
   else
-    fail "man --warnings ${page##*/}: $warnings"
+    fail "man --warnings $name: $warnings"
   fi
 done
+# Both languages of both pages, and the Russian catalogue of the command line.
+for file in man/man1/pestrel.1.gz man/man1/psl.1.gz man/ru/man1/pestrel.1.gz \
+    man/ru/man1/psl.1.gz locale/ru/LC_MESSAGES/pestrel.mo; do
+  [ -f "$root/usr/share/$file" ] || fail "the package has no /usr/share/$file"
+done
+if [ "$(LC_ALL=C.UTF-8 LANGUAGE=ru "$root/usr/bin/psl" --help | head -1)" = \
+    "Использование: psl COMMAND [ARGS...]" ]; then
+  pass "psl --help is Russian with LANGUAGE=ru"
+else
+  fail "psl --help is not Russian with LANGUAGE=ru"
+fi
 
 # The unpacked programs: psl knows its version, and the reader carries the five bases.
 if [ "$("$root/usr/bin/psl" --version)" = "psl $version" ]; then
@@ -128,6 +140,8 @@ else
       fail "the installed pestrel does not carry five bases"
     [ "$(man -w psl 2>/dev/null)" = /usr/share/man/man1/psl.1.gz ] ||
       fail "man -w psl does not find the installed page"
+    [ "$(man -L ru -w psl 2>/dev/null)" = /usr/share/man/ru/man1/psl.1.gz ] ||
+      fail "man -L ru -w psl does not find the installed Russian page"
     if [ -x /usr/bin/update-mime-database ] &&
         ! grep -q 'application/x-pestrel-base' /usr/share/mime/globs2; then
       fail "the MIME database does not know application/x-pestrel-base after install"

@@ -16,6 +16,24 @@ cmake --build "$FUZZ_DIR" -j"$(nproc)" --target fuzz_targets sample_bases
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=()
+
+# run NAME LABEL SECONDS CORPUS [OPTIONS...]: one run of the target fuzz_NAME.
+run() {
+  local name=$1 label=$2 seconds=$3 corpus=$4
+  shift 4
+  local crashes="$FUZZ_DIR/crashes/$name"
+  mkdir -p "$crashes"
+  local log="$work/$label.log"
+  if "$FUZZ_DIR/fuzz/fuzz_$name" -dict=fuzz/pestrel.dict -max_total_time="$seconds" \
+      -rss_limit_mb=2048 -artifact_prefix="$crashes/" "$@" "$corpus" >"$log" 2>&1; then
+    echo "fuzz_$label: $(grep -E '^Done' "$log" || echo 'done')"
+  else
+    echo "fuzz_$label: FAILED"
+    tail -n 60 "$log"
+    failed+=("$label")
+  fi
+}
+
 for target in "$FUZZ_DIR"/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=${target##*/fuzz_}
@@ -24,16 +42,20 @@ for target in "$FUZZ_DIR"/fuzz/fuzz_*; do
   cp fuzz/corpus/"$name"/* "$corpus"/ 2>/dev/null || true
   # The packed sample bases are real records: good seeds for reading records.
   if [ "$name" = discovery ]; then cp "$FUZZ_DIR"/data/bases/*.psl "$corpus"/; fi
-  crashes="$FUZZ_DIR/crashes/$name"
-  mkdir -p "$crashes"
-  log="$work/$name.log"
-  if "$target" -dict=fuzz/pestrel.dict -max_total_time="$FUZZ_SECONDS" -timeout=10 \
-      -rss_limit_mb=2048 -artifact_prefix="$crashes/" "$corpus" >"$log" 2>&1; then
-    echo "fuzz_$name: $(grep -E '^Done' "$log" || echo 'done')"
+  if [ "$name" = html_layout ]; then
+    # Half the time on pages of the usual sizes, half on pages up to the reader's cap of
+    # 1 MiB (and the mode byte), starting from pages of that size. The target bounds an
+    # input's processor time itself; the wall-clock limit is for hangs alone.
+    half=$(((FUZZ_SECONDS + 1) / 2))
+    run "$name" "$name" "$half" "$corpus" -timeout=10
+    large="$work/corpus-$name-large"
+    mkdir -p "$large"
+    cp "$corpus"/* "$large"/
+    python3 fuzz/make_seeds.py --large "$large"
+    run "$name" "${name}_large" "$((FUZZ_SECONDS - half))" "$large" -timeout=60 \
+      -max_len=$((1024 * 1024 + 1))
   else
-    echo "fuzz_$name: FAILED"
-    tail -n 60 "$log"
-    failed+=("$name")
+    run "$name" "$name" "$FUZZ_SECONDS" "$corpus" -timeout=10
   fi
 done
 

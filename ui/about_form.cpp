@@ -7,10 +7,10 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "platform/html_viewer.h"
-#include "platform/qt/html_view.h"
-#include "platform/qt/services_qt.h"
-#include "platform/qt/shadow_label.h"
+#include "platform/page_view.h"
+#include "qt/html_view.h"
+#include "qt/shadow_label.h"
+#include "qt/strings.h"
 #include "ui/context.h"
 #include "ui/header.h"
 
@@ -70,7 +70,6 @@ TAboutForm::TAboutForm(QWidget* parent, const QString& host)
   ClientLayout()->addWidget(header.Panel);
 
   CenterOnScreen();
-  if (PlatformType() == 1) MakePocketPcWindow(*this);
   html_ = CreateHtmlViewer(Client());
   html_->setObjectName(QStringLiteral("Html"));
   ShowPage(*html_, ToU16(AboutPage(host)));

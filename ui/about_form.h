@@ -2,7 +2,7 @@
 #pragma once
 
 #include "pestrel_version.h"
-#include "platform/qt/form.h"
+#include "qt/form.h"
 
 class QLabel;
 

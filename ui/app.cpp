@@ -5,10 +5,11 @@
 #include <iostream>
 
 #include "bases/load_error.h"
+#include "bases/messages.h"
 #include "bases/places.h"
-#include "platform/qt/desktop.h"
-#include "platform/qt/services_qt.h"
-#include "platform/qt/single_instance.h"
+#include "qt/desktop.h"
+#include "qt/services_qt.h"
+#include "qt/single_instance.h"
 #include "ui/command_line.h"
 #include "ui/context.h"
 #include "ui/main_form.h"
@@ -21,6 +22,9 @@ int RunPestrel(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.append(QFile::decodeName(argv[i]));
   const std::string program_path = OwnExecutablePath();
+  // The command line's messages and help in the user's language; the windows' texts are
+  // Russian whatever it is.
+  BindMessageCatalogue(program_path);
   const TReaderStart start = ReadCommandLine(arguments, program_path, std::cout, std::cerr);
   if (!start.Run) return start.ExitCode;
   std::vector<std::string> files;
@@ -40,7 +44,7 @@ int RunPestrel(int argc, char** argv) {
   TQtClipboard clipboard;
   TUiContext context{state, store, messages, clipboard, DefaultUpdateHost()};
   app.SetOutOfMemoryHandler([&messages] {
-    messages.Show(kLoadFailedText, kIconError, LoadErrorText(TLoadError::kOutOfMemory));
+    messages.Show(kLoadFailedText, TMessageIcon::Error, LoadErrorText(TLoadError::kOutOfMemory));
   });
   TSingleInstance guard;
   TMainForm main_form(context);

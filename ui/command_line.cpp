@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
+#include "bases/messages.h"
 #include "bases/places.h"
 #include "pestrel_version.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 
 namespace {
 
-constexpr std::string_view kHelp = R"(Usage: pestrel [FILE.psl...]
+constexpr std::string_view kHelp = N_(R"(Usage: pestrel [FILE.psl...]
        pestrel --list-bases [FILE.psl...]
        pestrel --help | --version
 
@@ -37,7 +38,7 @@ $XDG_DATA_DIRS. Qt's own options, such as -platform NAME and -style NAME, are ta
 
 Exit status: 0; 1 when --list-bases finds no base; 2 for an unknown option, or when
 there is no graphical session to show the window on.
-)";
+)");
 
 // Qt's own options: QApplication takes them off the command line itself.
 constexpr const char* kQtOptionsWithValue[] = {
@@ -64,6 +65,42 @@ std::string Field(std::string text) {
   return ReplaceControlCharacters(text);
 }
 
+// Why the command line was refused, in the user's language: the parser's own text is
+// English, and the application object that would load its translation does not exist yet.
+std::string ParseError(const QCommandLineParser& parser, const QStringList& arguments) {
+  const QStringList unknown = parser.unknownOptionNames();
+  if (!unknown.isEmpty()) {
+    // Named as it was typed, with one dash or two, without a value after "=".
+    QString typed = QStringLiteral("--") + unknown.first();
+    for (const QString& argument : arguments) {
+      const QString name = argument.section(QLatin1Char('='), 0, 0);
+      if (name.startsWith(QLatin1Char('-')) &&
+          QString(name).remove(0, name.startsWith(QStringLiteral("--")) ? 2 : 1) ==
+              unknown.first()) {
+        typed = name;
+        break;
+      }
+    }
+    return Format(Tr("unknown option %s"), Local(typed));
+  }
+  // "Missing value after '-platform'." and "Unexpected value after '--help'.": the option
+  // is the quoted part.
+  const QString text = parser.errorText();
+  const qsizetype open = text.indexOf(QLatin1Char('\''));
+  const qsizetype close = text.lastIndexOf(QLatin1Char('\''));
+  const std::string option =
+      open >= 0 && close > open ? Local(text.mid(open + 1, close - open - 1)) : std::string();
+  if (text.startsWith(QStringLiteral("Missing value"))) {
+    return Format(Tr("option %s needs a value"), option);
+  }
+  if (text.startsWith(QStringLiteral("Unexpected value"))) {
+    return Format(Tr("option %s takes no value"), option);
+  }
+  QString plain = text;
+  if (plain.endsWith(QLatin1Char('.'))) plain.chop(1);
+  return Local(plain);
+}
+
 int ListBases(const QStringList& files, const std::string& program_path, std::ostream& out,
               std::ostream& err) {
   std::vector<std::string> paths;
@@ -73,10 +110,10 @@ int ListBases(const QStringList& files, const std::string& program_path, std::os
   FindBases(OwnBasePlaces(program_path, std::move(paths)), catalogue, &failures);
   for (const TFileFailure& failure : failures) {
     err << "pestrel: " << ReplaceControlCharacters(failure.Path) << ": "
-        << LoadErrorEnglish(failure.Error) << '\n';
+        << Tr(LoadErrorEnglish(failure.Error)) << '\n';
   }
   if (catalogue.Bases.empty()) {
-    err << "pestrel: no base found\n";
+    err << "pestrel: " << Tr("no base found") << '\n';
     return 1;
   }
   for (size_t i = 0; i < catalogue.Bases.size(); ++i) {
@@ -122,14 +159,14 @@ TReaderStart ReadCommandLine(const QStringList& arguments, const std::string& pr
 
   TReaderStart start;
   if (!parser.parse(arguments)) {
-    QString error = parser.errorText();
-    if (error.endsWith(QLatin1Char('.'))) error.chop(1);
-    err << "pestrel: " << Local(error) << " (pestrel --help lists the options)\n";
+    err << "pestrel: "
+        << Format(Tr("%s (pestrel --help lists the options)"), ParseError(parser, arguments))
+        << '\n';
     start.ExitCode = 2;
     return start;
   }
   if (parser.isSet(help)) {
-    out << kHelp;
+    out << Tr(kHelp);
     return start;
   }
   if (parser.isSet(version)) {
@@ -145,8 +182,10 @@ TReaderStart ReadCommandLine(const QStringList& arguments, const std::string& pr
   }
   if (!HasGraphicalSession(parser.value(QStringLiteral("platform")),
                            parser.value(QStringLiteral("display")))) {
-    err << "pestrel: no graphical session to show the window on (neither DISPLAY nor "
-           "WAYLAND_DISPLAY is set); pestrel --help tells what works without one\n";
+    err << "pestrel: "
+        << Tr("no graphical session to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+              "is set); pestrel --help tells what works without one")
+        << '\n';
     start.ExitCode = 2;
     return start;
   }

@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QRegularExpression>
 
-#include "platform/qt/form.h"
+#include "qt/form.h"
 
 namespace pestrel {
 

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "platform/qt/desktop.h"
-#include "platform/qt/shadow_label.h"
+#include "qt/desktop.h"
+#include "qt/shadow_label.h"
 
 namespace pestrel {
 

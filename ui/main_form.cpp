@@ -15,10 +15,11 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "bases/cp1251.h"
-#include "platform/qt/desktop.h"
-#include "platform/qt/services_qt.h"
-#include "platform/qt/single_instance.h"
+#include "qt/desktop.h"
+#include "qt/services_qt.h"
+#include "qt/single_instance.h"
+#include "qt/strings.h"
+#include "text/cp1251.h"
 #include "ui/about_form.h"
 #include "ui/header.h"
 #include "ui/update_form.h"
@@ -65,8 +66,6 @@ class TCommandScope {
   TMainForm& form_;
 };
 
-TMainForm* MainForm = nullptr;
-
 TMainForm::TMainForm(TUiContext& context)
     : TForm(nullptr, QStringLiteral("Пестрел")),
       context_(context),
@@ -74,7 +73,6 @@ TMainForm::TMainForm(TUiContext& context)
   setObjectName(QStringLiteral("MainForm"));
   setFont(SingleFaceFont(FormFont(), Cp1251Characters()));
   SetApplicationWindow(this);
-  MainForm = this;
 
   menu_ = new QMenu(QStringLiteral("Меню"), this);
   connect(menu_->addAction(QStringLiteral("&О программе")), &QAction::triggered, this,
@@ -129,7 +127,6 @@ TMainForm::TMainForm(TUiContext& context)
 
 TMainForm::~TMainForm() {
   if (ApplicationWindow() == this) SetApplicationWindow(nullptr);
-  if (MainForm == this) MainForm = nullptr;
 }
 
 bool TMainForm::Build(TBasePlaces places, TSingleInstance* guard) {
@@ -148,8 +145,8 @@ bool TMainForm::Build(TDiscoveryAhead& discovery, TSingleInstance* guard) {
     // later start and may drop the connection; a viewer's loop must not run inside it.
     connect(guard, &TSingleInstance::FilesReceived, this, &TMainForm::OpenFiles,
             Qt::QueuedConnection);
+    connect(guard, &TSingleInstance::RaiseRequested, this, &RaiseActiveWindow);
   }
-  if (PlatformType() == 1) MakePocketPcWindow(*this);
   issue_label_->setText(QStringLiteral("Спецвыпуск 23 февраля"));
   issue_label_->adjustSize();
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <string>
 
-#include "platform/qt/form.h"
+#include "qt/form.h"
 #include "ui/context.h"
 #include "viewer/library.h"
 
@@ -77,8 +77,5 @@ class TMainForm : public TForm {
   QStringList waiting_files_;
   int commands_running_ = 0;
 };
-
-// The single main window, while it exists.
-extern TMainForm* MainForm;
 
 }  // namespace pestrel

@@ -8,7 +8,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
-#include "platform/qt/services_qt.h"
+#include "qt/strings.h"
 #include "render/info_page.h"
 #include "ui/context.h"
 
@@ -144,7 +144,6 @@ TMatchesForm::TMatchesForm(QWidget* parent, std::vector<TListedMatch> matches)
               [this] { ChooseCurrent(); });
 
   CenterOnScreen();
-  if (PlatformType() == 1) MakePocketPcWindow(*this);
   list_->setFocus();
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/qt/form.h"
+#include "qt/form.h"
 #include "viewer/matches.h"
 
 class QLabel;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/qt/html_view.h"
+#include "qt/html_view.h"
 #include "ui/context.h"
 #include "viewer/viewer.h"
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "platform/qt/form.h"
 #include "platform/services.h"
+#include "qt/form.h"
 #include "viewer/party.h"
 
 namespace pestrel {

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "platform/qt/services_qt.h"
+#include "qt/strings.h"
 #include "ui/context.h"
 #include "viewer/search.h"
 
@@ -45,7 +45,6 @@ TSearchForm::TSearchForm(QWidget* parent) : TForm(parent, QStringLiteral("Пои
   ClientLayout()->addWidget(hint_, 1);
 
   CenterOnScreen();
-  if (PlatformType() == 1) MakePocketPcWindow(*this);
   edit_->setFocus();
 }
 
@@ -58,11 +57,10 @@ std::unique_ptr<TSearchForm> NewSearchForm(QWidget* parent) {
   return std::make_unique<TSearchForm>(parent);
 }
 
-int32_t TSearchPrompt::Run(std::u16string& word) {
+std::optional<std::u16string> TSearchPrompt::Run() {
   const std::unique_ptr<TSearchForm> form = NewSearchForm(OwnerForNewWindow());
-  const int32_t result = RunModal(*form);
-  if (result == 1) word = ToU16(form->Edit()->text());
-  return result;
+  if (RunModal(*form) != 1) return std::nullopt;
+  return ToU16(form->Edit()->text());
 }
 
 }  // namespace pestrel

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/qt/form.h"
 #include "platform/services.h"
+#include "qt/form.h"
 
 class QLabel;
 class QLineEdit;
@@ -37,11 +37,11 @@ class TSearchForm : public TForm {
 // A new dialog, built and still hidden.
 std::unique_ptr<TSearchForm> NewSearchForm(QWidget* parent);
 
-// What the viewer's search asks: a new, empty dialog every time, shown modally; its result
-// and, for 1, the typed word.
+// What the viewer's search asks: a new, empty dialog every time, shown modally; the word typed
+// when it ends with "Найти".
 class TSearchPrompt : public ISearchPrompt {
  public:
-  int32_t Run(std::u16string& word) override;
+  std::optional<std::u16string> Run() override;
 };
 
 }  // namespace pestrel

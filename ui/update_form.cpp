@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 
 #include "pestrel_version.h"
-#include "platform/html_viewer.h"
-#include "platform/qt/html_view.h"
-#include "platform/qt/services_qt.h"
+#include "platform/page_view.h"
+#include "qt/html_view.h"
+#include "qt/strings.h"
 
 namespace pestrel {
 
@@ -73,10 +73,9 @@ TUpdateForm::TUpdateForm(QWidget* parent, const QString& host)
   SoftKeys()->SetLeft(ok);
 
   CenterOnScreen();
-  if (PlatformType() == 1) MakePocketPcWindow(*this);
   html_ = CreateHtmlViewer(Client());
   html_->setObjectName(QStringLiteral("Html"));
-  EnableContextMenu(*html_);
+  html_->EnableContextMenu();
   // A check that cannot reach the server says so instead of promising an answer forever.
   connect(html_, &THtmlView::NavigationFailed, this,
           [this, host](THtmlView::TFailure reason, int status) {
@@ -84,7 +83,7 @@ TUpdateForm::TUpdateForm(QWidget* parent, const QString& host)
           });
   ShowPage(*html_, ToU16(UpdateLocalPage(host)));
   // Sent while the window is still hidden: the local page is what the user sees first.
-  Navigate(*html_, ToU16(UpdateAddress(host)));
+  html_->Navigate(ToU16(UpdateAddress(host)));
   ClientLayout()->addWidget(html_, 1);
   html_->setFocus();
 }

@@ -1,8 +1,8 @@
 // The update-check window: a local page at once, then the update server's page.
 #pragma once
 
-#include "platform/qt/form.h"
-#include "platform/qt/html_view.h"
+#include "qt/form.h"
+#include "qt/html_view.h"
 
 namespace pestrel {
 

@@ -8,9 +8,10 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <optional>
 
-#include "platform/qt/html_view.h"
-#include "platform/qt/services_qt.h"
+#include "qt/html_view.h"
+#include "qt/strings.h"
 #include "ui/matches_form.h"
 #include "ui/party_form.h"
 #include "viewer/settings.h"
@@ -39,19 +40,15 @@ void CollectEntries(QMenu* menu, QList<QAction*>& out) {
 
 }  // namespace
 
-TViewerForm* ViewerForm = nullptr;
-
 TViewerForm::TViewerForm(TUiContext& context, QWidget* parent)
     : TForm(parent, QStringLiteral("Пестрел")), context_(context) {
-  ViewerForm = this;
   setObjectName(QStringLiteral("ViewerForm"));
   setFont(FormFont());
   BuildMenu();
   CenterOnScreen();
-  if (PlatformType() == 1) MakePocketPcWindow(*this);
   html_ = CreateHtmlViewer(Client());
   html_->setObjectName(QStringLiteral("Html"));
-  EnableContextMenu(*html_);
+  html_->EnableContextMenu();
   ClientLayout()->addWidget(html_, 1);
   position_ = new QLabel(Client());
   position_->setObjectName(QStringLiteral("PositionStrip"));
@@ -63,9 +60,7 @@ TViewerForm::TViewerForm(TUiContext& context, QWidget* parent)
   html_->setFocus();
 }
 
-TViewerForm::~TViewerForm() {
-  if (ViewerForm == this) ViewerForm = nullptr;
-}
+TViewerForm::~TViewerForm() = default;
 
 QAction* TViewerForm::AddEntry(QMenu* menu, const QString& text, uint32_t tag) {
   QAction* entry = menu->addAction(text);
@@ -106,13 +101,13 @@ void TViewerForm::BuildMenu() {
   const QString size_names[] = {QStringLiteral("Самый м&елкий"), QStringLiteral("&Мелкий"),
                                 QStringLiteral("&Средний"), QStringLiteral("&Крупный"),
                                 QStringLiteral("Самый к&рупный")};
-  for (uint32_t step = 0; step < 5; ++step) {
-    const uint32_t tag = kTagFontSizeFirst + step;
-    QAction* entry = AddEntry(sizes, size_names[step], tag);
+  for (int32_t step = 0; step < kFontSizeSteps; ++step) {
+    QAction* entry =
+        AddEntry(sizes, size_names[step], kTagFontSizeFirst + static_cast<uint32_t>(step));
     entry->setCheckable(true);
     entry->setChecked(step == 2);
     sizes_->addAction(entry);
-    connect(entry, &QAction::triggered, this, [this, tag] { logic_->SelectFontSize(tag); });
+    connect(entry, &QAction::triggered, this, [this, step] { logic_->SelectFontSize(step); });
   }
 
   QMenu* filters = menu_->addMenu(QStringLiteral("Ан&тимат"));
@@ -120,13 +115,13 @@ void TViewerForm::BuildMenu() {
   filters_ = new QActionGroup(this);
   const QString filter_names[] = {QStringLiteral("В&ыключен"), QStringLiteral("&Звездочки"),
                                   QStringLiteral("&Исключить")};
-  for (uint32_t mode = 0; mode < 3; ++mode) {
-    const uint32_t tag = kTagAntiMatFirst + mode;
-    QAction* entry = AddEntry(filters, filter_names[mode], tag);
+  for (int32_t mode = 0; mode < kAntiMatModes; ++mode) {
+    QAction* entry =
+        AddEntry(filters, filter_names[mode], kTagAntiMatFirst + static_cast<uint32_t>(mode));
     entry->setCheckable(true);
     entry->setChecked(mode == 0);
     filters_->addAction(entry);
-    connect(entry, &QAction::triggered, this, [this, tag] { logic_->SelectAntiMat(tag); });
+    connect(entry, &QAction::triggered, this, [this, mode] { logic_->SelectAntiMat(mode); });
   }
   // Excluding items has no behaviour; its entry can carry the mark but not be chosen.
   filters->actions().last()->setEnabled(false);
@@ -185,7 +180,8 @@ QAction* TViewerForm::Entry(uint32_t tag) const {
 }
 
 void TViewerForm::SetReading(TReadingState reading) {
-  TViewerServices services{*html_, context_.Messages, context_.Store, prompt_, context_.Clipboard};
+  const TViewerServices services{*html_, context_.Messages, context_.Store, prompt_,
+                                 context_.Clipboard};
   logic_ = std::make_unique<TViewerLogic>(context_.State, services, std::move(reading));
 }
 
@@ -244,7 +240,9 @@ void TViewerForm::BindKeys() {
   auto choose = [this](uint32_t tag) { return [this, tag] { Choose(Entry(tag)); }; };
   auto size_by = [this](int32_t steps) {
     return [this, steps] {
-      Choose(Entry(NeighbourFontSizeTag(context_.State.Settings.FontSize, steps)));
+      const std::optional<int32_t> step =
+          NeighbourFontSize(context_.State.Settings.FontSize, steps);
+      if (step) Choose(Entry(kTagFontSizeFirst + static_cast<uint32_t>(*step)));
     };
   };
   keys.Add({QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_N)}, choose(kTagNext),

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/qt/form.h"
+#include "qt/form.h"
 #include "ui/context.h"
 #include "ui/search_form.h"
 #include "viewer/viewer.h"
@@ -22,6 +22,7 @@ inline constexpr uint32_t kTagNext = 300;
 inline constexpr uint32_t kTagMenu = 301;
 inline constexpr uint32_t kTagNightMode = 303;
 inline constexpr uint32_t kTagFontSizeMenu = 304;
+inline constexpr uint32_t kTagFontSizeFirst = 305;  // "Самый м&елкий" .. 309, a step each
 inline constexpr uint32_t kTagAntiMatMenu = 310;
 inline constexpr uint32_t kTagPrevious = 311;
 inline constexpr uint32_t kTagFind = 312;
@@ -29,6 +30,7 @@ inline constexpr uint32_t kTagFindNext = 313;
 inline constexpr uint32_t kTagClose = 314;
 inline constexpr uint32_t kTagPreviousSeparator = 315;
 inline constexpr uint32_t kTagCopy = 316;
+inline constexpr uint32_t kTagAntiMatFirst = 321;  // "В&ыключен" .. 323, a mode each
 // The reader's own entries.
 inline constexpr uint32_t kTagFavourite = 330;
 inline constexpr uint32_t kTagFindAll = 331;
@@ -96,8 +98,5 @@ class TViewerForm : public TForm {
   bool shown_once_ = false;
   bool settings_saved_ = false;
 };
-
-// The viewer window of the open base, while one exists.
-extern TViewerForm* ViewerForm;
 
 }  // namespace pestrel

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "bases/cp1251.h"
+#include "bases/header.h"
 #include "bases/record.h"
+#include "text/cp1251.h"
 #include "viewer/state.h"
 #include "viewer/user_file.h"
 
@@ -219,7 +220,7 @@ TOneBase FavouritesCatalogueEntry(const std::vector<TFavourite>& favourites) {
                  Cp1251(
                      u"Записи, отмеченные командой «В избранное», в том порядке, в каком "
                      u"их добавляли.") +
-                 "\r\nitems=" + Cp1251(u"запись,записи,записей") + "\r\noptions=noshuffle" +
+                 "\r\nitems=" + Cp1251(kGenericItemForms) + "\r\noptions=noshuffle" +
                  (obscene ? " obscene" : "") + "\r\nCount=" + std::to_string(favourites.size()) +
                  "\r\ndate=" + date + "\r\n";
   return entry;

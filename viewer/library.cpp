@@ -6,9 +6,9 @@
 #include <system_error>
 #include <utility>
 
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/install.h"
+#include "text/cp1251.h"
 #include "viewer/favourites.h"
 #include "viewer/positions.h"
 #include "viewer/viewer.h"
@@ -72,13 +72,13 @@ std::u16string WriteErrorText(int error_number) {
 TLibraryLogic::TLibraryLogic(TProgramState& state, IMessageBox& messages)
     : state_(state), messages_(messages) {}
 
-void TLibraryLogic::Report(std::u16string text, std::u16string detail, int32_t icon) {
+void TLibraryLogic::Report(std::u16string text, std::u16string detail, TMessageIcon icon) {
   messages_.Show(text, icon, detail);
 }
 
 void TLibraryLogic::ReportFileFailure(const std::string& path, TLoadError error) {
   Report(u"Не удалось открыть базу из файла " + Quoted(PathText(path)) + u".",
-         std::u16string(LoadErrorText(error)), kIconError);
+         std::u16string(LoadErrorText(error)), TMessageIcon::Error);
 }
 
 TDiscoveryAhead::TDiscoveryAhead(TBasePlaces places) : places_(std::move(places)) {
@@ -125,7 +125,7 @@ bool TLibraryLogic::FindBases(TDiscoveryAhead& discovery) {
     found = false;
   }
   for (const TFileFailure& failure : failures) ReportFileFailure(failure.Path, failure.Error);
-  if (!found) Report(kNoBaseText, {}, kIconError);
+  if (!found) Report(kNoBaseText, {}, TMessageIcon::Error);
   return found;
 }
 
@@ -185,7 +185,7 @@ bool TLibraryLogic::OpenForReading(int row, TReadingState& reading,
   reading.BaseIndex = index;
   if (!loaded) {
     if (before_report) before_report();
-    Report(kLoadFailedText, std::u16string(LoadErrorText(error)), kIconError);
+    Report(kLoadFailedText, std::u16string(LoadErrorText(error)), TMessageIcon::Error);
   }
   return loaded;
 }
@@ -229,7 +229,7 @@ int TLibraryLogic::InstallFile(const std::string& path) {
   TOneBase base;
   if (const TLoadError error = CheckBaseFile(path, TBaseOrigin::kGiven, base);
       error != TLoadError::kNone) {
-    Report(refused + u".", std::u16string(LoadErrorText(error)), kIconError);
+    Report(refused + u".", std::u16string(LoadErrorText(error)), TMessageIcon::Error);
     return -1;
   }
   for (const TOneBase& other : state_.Catalogue.Bases) {
@@ -238,13 +238,13 @@ int TLibraryLogic::InstallFile(const std::string& path) {
                  u" с тем же id уже есть в списке.",
              other.Origin == TBaseOrigin::kAppended ? std::u16string(u"Она встроена в программу.")
                                                     : u"Её файл: " + PathText(other.Path) + u".",
-             kIconExclamation);
+             TMessageIcon::Exclamation);
       return -1;
     }
   }
   if (places_.UserFolder.empty()) {
     Report(refused + u": не найдена папка для баз пользователя.",
-           u"Не задана ни переменная XDG_DATA_HOME, ни HOME.", kIconError);
+           u"Не задана ни переменная XDG_DATA_HOME, ни HOME.", TMessageIcon::Error);
     return -1;
   }
   TInstallResult result = InstallBaseFile(path, places_.UserFolder, TNameClash::kNewName);
@@ -252,17 +252,17 @@ int TLibraryLogic::InstallFile(const std::string& path) {
     case TInstallError::kNone:
       break;
     case TInstallError::kNotABase:
-      Report(refused + u".", std::u16string(LoadErrorText(result.LoadError)), kIconError);
+      Report(refused + u".", std::u16string(LoadErrorText(result.LoadError)), TMessageIcon::Error);
       return -1;
     case TInstallError::kSameId:
       Report(refused + u": база с тем же id уже есть в папке баз.",
-             u"Её файл: " + PathText(result.SameIdFile) + u".", kIconExclamation);
+             u"Её файл: " + PathText(result.SameIdFile) + u".", TMessageIcon::Exclamation);
       return -1;
     case TInstallError::kNoFolder:
     case TInstallError::kCannotWrite:
       Report(refused + u": не удалось записать его в папку " +
                  Quoted(PathText(places_.UserFolder)) + u".",
-             WriteErrorText(result.Errno ? result.Errno : result.Write.Errno), kIconError);
+             WriteErrorText(result.Errno ? result.Errno : result.Write.Errno), TMessageIcon::Error);
       return -1;
   }
   const std::u16string name = DecodeCp1251(result.Base.Name);
@@ -271,7 +271,7 @@ int TLibraryLogic::InstallFile(const std::string& path) {
   if (result.Renamed) {
     Report(u"База " + Quoted(name) + u" добавлена в файл " + Quoted(PathText(target)) + u": файл " +
                file + u" в папке баз уже есть.",
-           PathText(places_.UserFolder), kIconInformation);
+           PathText(places_.UserFolder), TMessageIcon::Information);
   }
   return row;
 }

@@ -104,7 +104,7 @@ class TLibraryLogic {
 
  private:
   bool OpenFavourites(TReadingState& reading);
-  void Report(std::u16string text, std::u16string detail, int32_t icon);
+  void Report(std::u16string text, std::u16string detail, TMessageIcon icon);
   void ReportFileFailure(const std::string& path, TLoadError error);
   int InstallFile(const std::string& path);
   int Insert(TOneBase base);

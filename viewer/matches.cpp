@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "bases/cp1251.h"
-#include "render/html_text.h"
 #include "render/obscene.h"
 #include "render/render.h"
+#include "text/cp1251.h"
+#include "text/html_text.h"
 #include "viewer/search.h"
 #include "viewer/viewer.h"
 
@@ -179,10 +179,10 @@ std::vector<TListedMatch> ListMatches(const TProgramState& state, const TReading
 std::optional<std::vector<TListedMatch>> FindAllItems(TProgramState& state,
                                                       const TReadingState& reading,
                                                       ISearchPrompt& prompt) {
-  std::u16string word;
-  if (prompt.Run(word) != 1) return std::nullopt;
+  const std::optional<std::u16string> word = prompt.Run();
+  if (!word) return std::nullopt;
   state.Search.SearchStart = 0;
-  state.Search.SearchPattern = MakeSearchPattern(word);
+  state.Search.SearchPattern = MakeSearchPattern(*word);
   return ListMatches(state, reading);
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/services.h"
-#include "viewer/mask.h"
+#include "text/mask.h"
 #include "viewer/state.h"
 
 namespace pestrel {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/html_text.h"
+#include "text/html_text.h"
 #include "viewer/viewer.h"
 
 namespace pestrel {

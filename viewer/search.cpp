@@ -1,63 +1,8 @@
 #include "viewer/search.h"
 
-#include "bases/cp1251.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
-
-namespace {
-
-// Upper-cases into a buffer that the caller keeps across items, so a search over many
-// items allocates once.
-void UpperCase8Into(std::string_view text, std::string& out) {
-  const unsigned char* upper = UpperByteTable();
-  out.resize(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    out[i] = static_cast<char>(upper[static_cast<unsigned char>(text[i])]);
-  }
-}
-
-}  // namespace
-
-const TByteFold& SearchCaseFold() {
-  // The pattern is upper-cased and the rule compares the lower-cased forms of both upper-cased
-  // texts; lower-casing never merges two capitals, so two bytes match exactly when their
-  // capitals are the same byte.
-  static const TByteFold fold = [] {
-    TByteFold table{};
-    const unsigned char* upper = UpperByteTable();
-    for (size_t b = 0; b < table.size(); ++b) table[b] = upper[b];
-    return table;
-  }();
-  return fold;
-}
-
-const TByteFold& SearchYoAsYeFold() {
-  // Both sides are compared through their capitals, so "ё", "Ё" and "е" go to "Е".
-  static const TByteFold fold = [] {
-    TByteFold table = SearchCaseFold();
-    unsigned char ye = 0;
-    unsigned char yo = 0;
-    UnicodeToCp1251(u'Е', ye);
-    UnicodeToCp1251(u'Ё', yo);
-    for (size_t b = 0; b < table.size(); ++b) {
-      if (table[b] == yo) table[b] = ye;
-    }
-    return table;
-  }();
-  return fold;
-}
-
-const TByteFold& SearchFold(bool yo_as_ye) {
-  return yo_as_ye ? SearchYoAsYeFold() : SearchCaseFold();
-}
-
-std::string UpperCase8(std::string_view text) {
-  // Every cp1251 byte decodes to a character whose capital cp1251 holds as well, so the
-  // round trip through 16-bit text collapses to a byte table.
-  std::string out;
-  UpperCase8Into(text, out);
-  return out;
-}
 
 bool MatchesMask(std::string_view text, std::string_view mask, const TByteFold& fold) {
   return TMask(mask, fold).Matches(text);

@@ -10,22 +10,14 @@
 #include <vector>
 
 #include "bases/items.h"
-#include "viewer/mask.h"
+#include "text/fold.h"
+#include "text/mask.h"
 
 namespace pestrel {
 
 // The longest word the search takes, in characters: the search field's limit and psl
 // search's. No one types a word this long; it keeps a pasted page out of the search.
 constexpr size_t kMaxSearchWordLength = 256;
-
-// The search's own comparison: letters without regard to case ("ё" and "е" stay apart).
-const TByteFold& SearchCaseFold();
-// The same, and "ё"/"Ё" equal to "е"/"Е" as well, for readers who do not write the dots.
-const TByteFold& SearchYoAsYeFold();
-// The comparison the search uses with the "ё = е" option on or off.
-const TByteFold& SearchFold(bool yo_as_ye);
-
-std::string UpperCase8(std::string_view text);
 
 // Whether the whole cp1251 text matches the whole mask ("*" any run, "?" any one byte),
 // bytes compared through `fold`.

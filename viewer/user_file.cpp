@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "bases/cp1251.h"
 #include "bases/file.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "bases/body.h"
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/record.h"
-#include "render/html_text.h"
+#include "render/copy.h"
 #include "render/info_page.h"
 #include "render/render.h"
+#include "text/cp1251.h"
 #include "viewer/party.h"
 #include "viewer/search.h"
 #include "viewer/settings.h"
@@ -46,14 +46,14 @@ void ReportChange(IMessageBox& messages, const TUserChange& change, const TChang
   const struct {
     TUserChangeResult Result;
     std::u16string_view Text;
-    int32_t Icon;
+    TMessageIcon Icon;
   } kMessages[] = {
-      {TUserChangeResult::kNotWritten, texts.NotWritten, kIconError},
-      {TUserChangeResult::kUnreadable, texts.Unreadable, kIconError},
-      {TUserChangeResult::kOverLimit, texts.OverLimit, kIconError},
-      {TUserChangeResult::kBusy, texts.Busy, kIconExclamation},
-      {TUserChangeResult::kTooLong, texts.TooLong, kIconExclamation},
-      {TUserChangeResult::kFull, texts.Full, kIconExclamation},
+      {TUserChangeResult::kNotWritten, texts.NotWritten, TMessageIcon::Error},
+      {TUserChangeResult::kUnreadable, texts.Unreadable, TMessageIcon::Error},
+      {TUserChangeResult::kOverLimit, texts.OverLimit, TMessageIcon::Error},
+      {TUserChangeResult::kBusy, texts.Busy, TMessageIcon::Exclamation},
+      {TUserChangeResult::kTooLong, texts.TooLong, TMessageIcon::Exclamation},
+      {TUserChangeResult::kFull, texts.Full, TMessageIcon::Exclamation},
   };
   for (const auto& message : kMessages) {
     if (message.Result == change.Result && !message.Text.empty()) {
@@ -119,7 +119,7 @@ bool TViewerLogic::FilterOffered() const {
 
 void TViewerLogic::Show() {
   LoadSettings(services_.Store, state_.Settings);
-  SetZoomLevel(services_.Html, state_.Settings.FontSize);
+  SetZoomLevel(services_.View, state_.Settings.FontSize);
   const std::string options = Options();
   state_.Page.HtmlMode = HasOption(options, "html");
   state_.Page.HeaderMode = HasOption(options, "header");
@@ -139,7 +139,7 @@ void TViewerLogic::Show() {
     blank.Bases.emplace_back();
     info = BuildInfoPage(blank, 0);
   }
-  RenderHtml(state_.Settings, state_.Page, services_.Html, info);
+  RenderHtml(state_.Settings, state_.Page, services_.View, info);
 }
 
 void TViewerLogic::ShowItem(int32_t index) {
@@ -151,9 +151,9 @@ void TViewerLogic::ShowItem(int32_t index) {
   state_.Page.HeaderMode = mode.Header;
   const std::u16string text = DecodeCp1251(reading_.Items[static_cast<size_t>(index)]);
   if (state_.Page.HtmlMode) {
-    RenderHtml(state_.Settings, state_.Page, services_.Html, text);
+    RenderHtml(state_.Settings, state_.Page, services_.View, text);
   } else {
-    RenderText(state_.Settings, state_.Page, services_.Html, text);
+    RenderText(state_.Settings, state_.Page, services_.View, text);
   }
 }
 
@@ -194,10 +194,10 @@ void TViewerLogic::Step(bool forward) {
 }
 
 void TViewerLogic::FindItem() {
-  std::u16string word;
-  if (services_.Prompt.Run(word) != 1) return;
+  const std::optional<std::u16string> word = services_.Prompt.Run();
+  if (!word) return;
   state_.Search.SearchStart = 0;
-  state_.Search.SearchPattern = MakeSearchPattern(word);
+  state_.Search.SearchPattern = MakeSearchPattern(*word);
   SearchItems();
 }
 
@@ -213,7 +213,7 @@ void TViewerLogic::SearchItems() {
   const int32_t found = FindMatch(reading_.Items, state_.Search.SearchPattern,
                                   state_.Search.SearchStart, SearchFold(state_.Settings.YoAsYe));
   if (found < 0) {
-    services_.Messages.Show(u"Ничего не найдено.", kIconExclamation);
+    services_.Messages.Show(u"Ничего не найдено.", TMessageIcon::Exclamation);
     return;
   }
   state_.Search.SearchStart = found + 1;
@@ -237,7 +237,8 @@ void TViewerLogic::ShowFound(int32_t index) {
 std::optional<std::vector<TListedMatch>> TViewerLogic::FindAllItems() {
   std::optional<std::vector<TListedMatch>> list =
       pestrel::FindAllItems(state_, reading_, services_.Prompt);
-  if (list && list->empty()) services_.Messages.Show(u"Ничего не найдено.", kIconExclamation);
+  if (list && list->empty())
+    services_.Messages.Show(u"Ничего не найдено.", TMessageIcon::Exclamation);
   return list;
 }
 
@@ -246,15 +247,15 @@ void TViewerLogic::ShowListedMatch(int32_t index) {
 }
 
 void TViewerLogic::ToggleNightMode(bool mark) {
-  pestrel::ToggleNightMode(state_.Settings, state_.Page, services_.Html, mark);
+  pestrel::ToggleNightMode(state_.Settings, state_.Page, services_.View, mark);
 }
 
-void TViewerLogic::SelectFontSize(uint32_t tag) {
-  pestrel::SelectFontSize(state_.Settings, services_.Html, tag);
+void TViewerLogic::SelectFontSize(int32_t step) {
+  pestrel::SelectFontSize(state_.Settings, services_.View, step);
 }
 
-void TViewerLogic::SelectAntiMat(uint32_t tag) {
-  pestrel::SelectAntiMat(state_.Settings, tag);
+void TViewerLogic::SelectAntiMat(int32_t mode) {
+  pestrel::SelectAntiMat(state_.Settings, mode);
 }
 
 void TViewerLogic::CopyPageText() {
@@ -310,9 +311,9 @@ int64_t TViewerLogic::PageReadingTimeMs() const {
   return ReadingTimeMs(ShownCharacters(state_.Page));
 }
 
-void TViewerLogic::ShowPageOn(IHtmlViewer& html) {
+void TViewerLogic::ShowPageOn(IPageView& view) {
   // An empty text shows the kept page again in the frame of the current mode.
-  RenderText(state_.Settings, state_.Page, html, std::u16string_view());
+  RenderText(state_.Settings, state_.Page, view, std::u16string_view());
 }
 
 std::u16string TViewerLogic::PositionText() const {

@@ -7,21 +7,13 @@
 #include <vector>
 
 #include "bases/body.h"
-#include "platform/html_viewer.h"
+#include "platform/page_view.h"
 #include "platform/services.h"
 #include "viewer/favourites.h"
 #include "viewer/matches.h"
 #include "viewer/state.h"
 
 namespace pestrel {
-
-struct TViewerServices {
-  IHtmlViewer& Html;
-  IMessageBox& Messages;
-  ISettingsStore& Store;
-  ISearchPrompt& Prompt;
-  IClipboard& Clipboard;
-};
 
 // Reads base `index` into a reading state: items, order (shuffled unless "noshuffle"),
 // Position 1. False when the body could not be loaded (the items are then empty), with the
@@ -58,8 +50,9 @@ class TViewerLogic {
   // The item of a listed match; "Найти далее" goes on after it.
   void ShowListedMatch(int32_t index);
   void ToggleNightMode(bool mark);
-  void SelectFontSize(uint32_t tag);
-  void SelectAntiMat(uint32_t tag);
+  // A text size step (0 to 4) and a filter mode (0 to 2); others change nothing.
+  void SelectFontSize(int32_t step);
+  void SelectAntiMat(int32_t mode);
   void CopyPageText();
   // The check entries of the reader's own options; `mark` is the entry's mark after the menu
   // flipped it.
@@ -77,8 +70,8 @@ class TViewerLogic {
 
   // The time the page on the screen takes to read, for the show.
   int64_t PageReadingTimeMs() const;
-  // Shows the page on the screen once more, in another page area (the show's).
-  void ShowPageOn(IHtmlViewer& html);
+  // Shows the page on the screen once more, in another page view (the show's).
+  void ShowPageOn(IPageView& view);
   // Closing the viewer, by whatever way: the settings are written, and with "Продолжать с
   // места" on, where the reader is in the base.
   void Close();

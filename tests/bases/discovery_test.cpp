@@ -132,7 +132,7 @@ TEST(FindBasesSeparate, ReadsThePslFilesInTheFoldersOwnOrder) {
 
   // The expected order comes from the folder itself, read independently.
   std::vector<std::string> expected;
-  DIR* d = opendir(dir.path().c_str());
+  DIR* d = opendir(dir.Path().c_str());
   ASSERT_NE(d, nullptr);
   const std::map<std::string, std::vector<std::string>> names_of = {{"a.psl", {"Альфа"}},
                                                                     {"UPPER.PSL", {"Заглавные"}},

@@ -1,41 +1,10 @@
 #include "fixtures.h"
 
-#include <unistd.h>
-
-#include <fstream>
-#include <random>
-#include <sstream>
+#include <algorithm>
 
 #include "bases/record.h"
 
 namespace pestrel::testing {
-
-TTempDir::TTempDir() {
-  std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() /
-          ("pestrel-test-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
-  std::filesystem::create_directories(path_);
-}
-
-TTempDir::~TTempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-void AppendFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
-}
 
 std::string MakeHeader(const std::string& id, const std::string& name, const std::string& options,
                        int count) {

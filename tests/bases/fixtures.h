@@ -1,28 +1,15 @@
-// Small builders for crafted files: records, PE and ELF images, temporary folders.
+// Small builders for crafted files: records, PE and ELF images. The temporary folders and
+// the files they go into come from the test-support library.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+
 namespace pestrel::testing {
-
-// A fresh empty folder under the system's temporary folder, removed with the object.
-class TTempDir {
- public:
-  TTempDir();
-  ~TTempDir();
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
-void AppendFile(const std::string& path, const std::string& bytes);
 
 // A header text with CR LF after every line, as records carry it.
 std::string MakeHeader(const std::string& id, const std::string& name,

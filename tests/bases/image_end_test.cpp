@@ -1,4 +1,4 @@
-// Where a program file's image ends: PE as the handheld read it, and our own ELF programs.
+// Where a program file's image ends: PE images, and our own ELF programs.
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ TEST(ImageEndPe, DamagedHeadersGiveMinusOne) {
     EXPECT_EQ(ImageEnd(dir / row.name), -1) << row.name;
   }
   EXPECT_EQ(ImageEnd(dir / "does-not-exist"), -1);
-  EXPECT_EQ(ImageEnd(dir.path().string()), -1) << "a folder";
+  EXPECT_EQ(ImageEnd(dir.Path().string()), -1) << "a folder";
 }
 
 // An independent reading of an ELF file with the system's own structures.

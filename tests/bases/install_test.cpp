@@ -133,7 +133,7 @@ TEST(InstallBaseFile, RefusesWhatTheReaderCouldNotOpenAndLeavesNothing) {
   for (const Row& row : {Row{"damaged", dir / "damaged.psl", TLoadError::kDamaged},
                          Row{"not_a_base", dir / "text.psl", TLoadError::kNotABase},
                          Row{"missing", dir / "missing.psl", TLoadError::kUnreadable},
-                         Row{"folder", dir.path().string(), TLoadError::kNotRegularFile}}) {
+                         Row{"folder", dir.Path().string(), TLoadError::kNotRegularFile}}) {
     const TInstallResult result = InstallBaseFile(row.source, folder, TNameClash::kNewName);
     EXPECT_EQ(result.Error, TInstallError::kNotABase) << row.name;
     EXPECT_EQ(result.LoadError, row.error) << row.name;

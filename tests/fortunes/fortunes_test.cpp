@@ -11,21 +11,20 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <set>
 #include <sstream>
 
 #include "bases/body.h"
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/record.h"
-#include "platform/html_viewer.h"
 #include "platform/memory.h"
 #include "render/obscene.h"
 #include "render/render.h"
 #include "tests/reference/obscene_reference.h"
 #include "tests/reference/search_reference.h"
+#include "tests/support/temp_dir.h"
+#include "text/cp1251.h"
 #include "viewer/search.h"
 #include "viewer/state.h"
 #include "viewer/viewer.h"
@@ -192,11 +191,8 @@ class FortunesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!fs::is_directory(FORTUNE_FOLDER)) return;
-    std::random_device random;
-    folder_ =
-        new fs::path(fs::temp_directory_path() / ("pestrel-fortunes-" + std::to_string(getpid()) +
-                                                  "-" + std::to_string(random())));
-    fs::create_directories(*folder_);
+    dir_ = new testing::TTempDir("fortunes");
+    folder_ = &dir_->Path();
     files_ = new std::vector<TFortuneFile>;
     all_in_one_ = new std::string;
     for (const fs::directory_entry& entry : fs::directory_iterator(FORTUNE_FOLDER)) {
@@ -211,13 +207,10 @@ class FortunesTest : public ::testing::Test {
   }
 
   static void TearDownTestSuite() {
-    if (folder_ != nullptr) {
-      std::error_code ignored;
-      fs::remove_all(*folder_, ignored);
-    }
-    delete folder_;
+    delete dir_;
     delete files_;
     delete all_in_one_;
+    dir_ = nullptr;
     folder_ = nullptr;
     files_ = nullptr;
     all_in_one_ = nullptr;
@@ -273,12 +266,14 @@ class FortunesTest : public ::testing::Test {
     return items;
   }
 
-  static fs::path* folder_;
+  static testing::TTempDir* dir_;
+  static const fs::path* folder_;
   static std::vector<TFortuneFile>* files_;
   static std::string* all_in_one_;  // the base of every fortune, once imported
 };
 
-fs::path* FortunesTest::folder_ = nullptr;
+testing::TTempDir* FortunesTest::dir_ = nullptr;
+const fs::path* FortunesTest::folder_ = nullptr;
 std::vector<TFortuneFile>* FortunesTest::files_ = nullptr;
 std::string* FortunesTest::all_in_one_ = nullptr;
 
@@ -454,12 +449,9 @@ TEST_F(FortunesTest, ReaderStepsThroughAndSearchesTheLargestBase) {
   ASSERT_TRUE(LoadReadingState(program.Catalogue, 0, program.Random, reading));
   ASSERT_EQ(reading.Count(), count);
 
-  TMemoryHtmlViewer html;
-  TMemoryMessageBox messages;
-  TMemorySettingsStore store;
-  TMemorySearchPrompt prompt;
-  TMemoryClipboard clipboard;
-  TViewerLogic viewer(program, {html, messages, store, prompt, clipboard}, std::move(reading));
+  TMemoryServices services;
+  TMemoryPageView& html = services.View;
+  TViewerLogic viewer(program, services.Services(), std::move(reading));
   viewer.Show();
   ASSERT_EQ(html.PagesShown, 1);  // the information page
 
@@ -471,7 +463,7 @@ TEST_F(FortunesTest, ReaderStepsThroughAndSearchesTheLargestBase) {
     const int32_t item = state.Order[static_cast<size_t>(state.Position)];
     shown.insert(item);
     if (step % 50 == 0) {
-      TMemoryHtmlViewer alone;
+      TMemoryPageView alone;
       TPageState page;
       RenderText(program.Settings, page, alone,
                  DecodeCp1251(state.Items[static_cast<size_t>(item)]));
@@ -486,9 +478,10 @@ TEST_F(FortunesTest, ReaderStepsThroughAndSearchesTheLargestBase) {
   const std::u16string word = u"жизнь";
   const std::vector<int32_t> expected = EntriesHolding(largest->Entries, word);
   ASSERT_FALSE(expected.empty());
-  prompt.Answer(1, word);
+  services.Prompt.Answer(word);
   viewer.FindItem();
   std::vector<int32_t> found;
+  const TMemoryMessageBox& messages = services.Messages;
   while (messages.shown.empty() && found.size() <= expected.size()) {
     found.push_back(program.Search.SearchStart - 1);
     viewer.FindNextItem();

@@ -22,6 +22,7 @@
 #include "bases/header.h"
 #include "bases/install.h"
 #include "bases/record.h"
+#include "tests/support/temp_dir.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"
 #include "viewer/favourites.h"
@@ -43,23 +44,7 @@ namespace {
 constexpr int64_t kMiB = 1024 * 1024;
 constexpr int64_t kCeilingBase = 64'000'000;
 
-// A folder of its own, removed with the object.
-class TFolder {
- public:
-  TFolder() {
-    std::string pattern = "/tmp/pestrel-memory-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TFolder = testing::TTempDir;
 
 // `unit` repeated until `size` bytes, deflated in pieces so that the body itself is never
 // held in memory by the test.
@@ -196,7 +181,7 @@ class HostileBaseMemory : public ::testing::TestWithParam<TCase> {
 #endif
   }
 
-  TFolder folder_;
+  TFolder folder_{"memory"};
   std::string base_ = folder_ / "hostile.psl";
 };
 
@@ -462,7 +447,7 @@ TEST(OpeningABase, RunningOutOfMemoryIsAReasonNotACrash) {
 #ifdef PESTREL_SANITIZED
   GTEST_SKIP() << "address space limits do not mix with the sanitizers";
 #else
-  TFolder folder;
+  TFolder folder("memory");
   const int64_t body_size = 60 * kMiB;
   const std::string record = Record("id=big\r\nname=Big\r\n", body_size,
                                     DeflateRepeated(std::string(60, 'b') + "\r\n", body_size));

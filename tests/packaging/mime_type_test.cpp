@@ -17,7 +17,7 @@ const QString kBaseType = QStringLiteral("application/x-pestrel-base");
 
 // One private data folder for the whole run: Qt reads the folders of the MIME database once
 // and keeps them.
-class BaseFileType : public testing::Test {
+class BaseFileType : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     data_ = new QTemporaryDir;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -102,15 +103,28 @@ bool HasWord(const std::string& text, const std::string& word) {
   return std::regex_search(text, whole);
 }
 
+void CheckManualPage(const std::string& path, const std::string& options_heading);
+
+// The English page and the Russian one, which keeps the commands' headings and names every
+// option as the English one does.
 TEST(PslManualPage, DescribesEveryCommandAndOptionOfTheHelp) {
+  for (const auto& [path, options_heading] :
+       {std::pair<std::string, std::string>{PSL_MANUAL_PAGE, "OPTIONS"},
+        std::pair<std::string, std::string>{PSL_MANUAL_PAGE_RU, "ПАРАМЕТРЫ"}}) {
+    SCOPED_TRACE(path);
+    CheckManualPage(path, options_heading);
+  }
+}
+
+void CheckManualPage(const std::string& path, const std::string& options_heading) {
   const THelp help = ReadHelp();
   ASSERT_GE(help.Commands.size(), 8u);
-  const std::string page = PlainRoff(psltest::ReadFile(PSL_MANUAL_PAGE));
+  const std::string page = PlainRoff(psltest::ReadFile(path));
 
   const auto top = Sections(page, ".SH");
-  const auto options = std::find_if(top.begin(), top.end(),
-                                    [](const TSection& s) { return s.Heading == "OPTIONS"; });
-  ASSERT_NE(options, top.end()) << "psl.1 has no OPTIONS section";
+  const auto options = std::find_if(
+      top.begin(), top.end(), [&](const TSection& s) { return s.Heading == options_heading; });
+  ASSERT_NE(options, top.end()) << "psl.1 has no " << options_heading << " section";
   for (const std::string& option : help.Options) {
     EXPECT_TRUE(HasWord(options->Text, option)) << "psl.1, OPTIONS: no " << option;
   }
@@ -208,6 +222,39 @@ TEST(PslCompletion, OffersTheFilesEachArgumentTakes) {
       {"option words",
        {"psl", "import-fortune", "--options", ""},
        {"html", "header", "obscene", "noshuffle"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Complete(dir / "", c.words), c.offered);
+  }
+}
+
+// The ids after --base (and --id) come from psl itself, the one being completed: those of
+// the files on the line, else those of the bases the reader lists.
+TEST(PslCompletion, OffersTheIdsOfTheBases) {
+  psltest::TTempDir dir;
+  const std::string first = psltest::PackBase(dir, "first", "id=first\nname=F\n", "f\n");
+  const std::string second = psltest::PackBase(dir, "second", "id=second\nname=S\n", "s\n");
+  psltest::WriteFile(dir / "two.psl", psltest::ReadFile(first) + psltest::ReadFile(second));
+  std::filesystem::create_directories(dir / "home/pestrel/bases");
+  psltest::PackBase(dir, "home/pestrel/bases/mine", "id=mine\nname=M\n", "m\n");
+  const psltest::TEnvironment home("XDG_DATA_HOME", dir / "home");
+  const psltest::TEnvironment system("XDG_DATA_DIRS", dir / "nowhere");
+  const std::string psl = PSL_BINARY;
+  const struct {
+    const char* name;
+    std::vector<std::string> words;
+    TWords offered;
+  } cases[] = {
+      {"the bases of the files given",
+       {psl, "fortune", "two.psl", "--base", ""},
+       {"first", "second"}},
+      {"after the files", {psl, "fortune", "first.psl", "second.psl", "--base", "s"}, {"second"}},
+      {"the bases the reader lists", {psl, "fortune", "--base", ""}, {"mine"}},
+      {"the base of cat's file", {psl, "cat", "two.psl", "--id", ""}, {"first", "second"}},
+      {"the bases psl search goes over without a file", {psl, "search", "--id", ""}, {"mine"}},
+      {"a new id is not completed", {psl, "import-fortune", "f.txt", "--id", ""}, {}},
+      {"no psl to ask", {dir / "none/psl", "fortune", "--base", ""}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

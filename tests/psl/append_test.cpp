@@ -11,10 +11,10 @@
 
 #include "bases/body.h"
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
 #include "bases/record.h"
 #include "tests/bases/fixtures.h"
 #include "tests/psl/psl_test_support.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 namespace {

@@ -19,9 +19,17 @@ struct TProcess {
   std::string Output;  // stdout and stderr together
 };
 
-TProcess RunBinary(const std::string& args) {
+// The environment of a run: English unless a test asks otherwise, whatever the language of
+// the machine that runs the tests.
+constexpr char kEnglish[] = "LC_ALL=C LANGUAGE=";
+// Russian through LANGUAGE, with the catalogue of the build tree. C.UTF-8 comes with the C
+// library of every Debian 12; LANGUAGE counts only where the locale is not plain C.
+constexpr char kRussian[] = "LC_ALL=C.UTF-8 LANGUAGE=ru PESTREL_LOCALEDIR=" PESTREL_LOCALE_DIR;
+
+TProcess RunBinary(const std::string& args, const char* environment = kEnglish) {
   TProcess result;
-  FILE* pipe = popen((std::string("'") + PSL_BINARY + "' " + args + " 2>&1").c_str(), "r");
+  FILE* pipe = popen(
+      (std::string("env ") + environment + " '" + PSL_BINARY + "' " + args + " 2>&1").c_str(), "r");
   if (!pipe) return result;
   char buffer[4096];
   size_t n = 0;
@@ -62,6 +70,41 @@ TEST(PslBinaryTest, PacksAndChecksAFile) {
   const TProcess check = RunBinary("check '" + out + "'");
   EXPECT_EQ(check.Code, 0);
   EXPECT_EQ(check.Output, out + ": ok, 1 record, 4 items\n");
+}
+
+// With a Russian locale the help and the messages are Russian, every command's help
+// translated; the items, names and the reader's own texts print as they are.
+TEST(PslBinaryTest, SpeaksRussianWhereTheLocaleAsks) {
+  const TProcess help = RunBinary("--help", kRussian);
+  EXPECT_EQ(help.Code, 0);
+  EXPECT_TRUE(help.Output.starts_with("Использование: psl COMMAND")) << help.Output;
+  EXPECT_NE(help.Output.find("  fortune         напечатать случайную запись из баз\n"),
+            std::string::npos)
+      << help.Output;
+  for (const TCommand& command : PslCommands()) {
+    SCOPED_TRACE(command.Name);
+    const std::string args = std::string(command.Name) + " --help";
+    const TProcess russian = RunBinary(args, kRussian);
+    EXPECT_EQ(russian.Code, 0);
+    EXPECT_TRUE(russian.Output.starts_with("Использование: psl " + std::string(command.Name)))
+        << russian.Output;
+    EXPECT_EQ(RunBinary(args).Output, command.Help);
+  }
+  const TProcess unknown = RunBinary("frobnicate", kRussian);
+  EXPECT_EQ(unknown.Code, 1);
+  EXPECT_EQ(unknown.Output, "psl: неизвестная команда «frobnicate» (список выводит psl --help)\n");
+  // The C library's own reason comes in the same language.
+  EXPECT_EQ(RunBinary("cat /nonexistent/a.psl", kRussian).Output,
+            "psl: /nonexistent/a.psl: не удаётся открыть: Нет такого файла или каталога\n");
+  psltest::TTempDir dir;
+  const std::string base =
+      psltest::PackBase(dir, "b", "id=b\nname=Б\nitems=шутка,шутки,шуток\n", "раз\n%\nдва\n");
+  EXPECT_EQ(RunBinary("check '" + base + "'", kRussian).Output,
+            base + ": в порядке, 1 база, 2 записи\n");
+  EXPECT_EQ(RunBinary("search '" + base + "' три", kRussian).Output, "Ничего не найдено.\n");
+  // Plain C takes no language from LANGUAGE.
+  EXPECT_TRUE(RunBinary("--help", "LC_ALL=C LANGUAGE=ru PESTREL_LOCALEDIR=" PESTREL_LOCALE_DIR)
+                  .Output.starts_with("Usage: psl COMMAND"));
 }
 
 TEST(PslBinaryTest, HelpNamesEveryCommandOfTheTable) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "bases/record.h"
 #include "tests/psl/psl_test_support.h"
@@ -13,7 +15,7 @@ using psltest::Psl;
 using psltest::ReadFile;
 using psltest::WriteFile;
 
-const char kHeader[] = "id=base\r\nname=n\r\nCount=3\r\n";
+const char kHeader[] = "id=base\r\nname=n\r\nitems=one,two,five\r\nCount=3\r\n";
 const char kBody[] = "one\r\ntwo|three\r\nfour\r\n";
 
 void SetLe32(std::string& bytes, size_t offset, int64_t value) {
@@ -40,6 +42,46 @@ TEST(PslCheckTest, ABaseFileNamedOtherThanItsIdIsOkWithoutAWord) {
   const auto run = Psl({"check", dir / "other.psl"});
   EXPECT_EQ(run.Code, 0);
   EXPECT_EQ(run.Err, "");
+}
+
+// A base of several items whose header gives no noun for some count shows its information
+// page as "В базе 3 ." for it: a warning on stderr, and still "ok" with exit code 0. A base of
+// one item has no information page, so its forms do not matter.
+TEST(PslCheckTest, WarnsOfNounFormsMissingButTheFileStaysOk) {
+  struct Row {
+    const char* Name;
+    std::string Items;  // the header's items line, empty for none
+    std::string Body;
+    bool Warned;
+  };
+  const std::vector<Row> rows = {
+      {"all three forms", "items=one,two,five\r\n", kBody, false},
+      {"no items value", "", kBody, true},
+      {"one form only", "items=one\r\n", kBody, true},
+      {"two forms", "items=one,two\r\n", kBody, true},
+      {"an empty middle form", "items=one,,five\r\n", kBody, true},
+      {"a blank last form", "items=one,two, \r\n", kBody, true},
+      {"one item needs no forms", "", "one\r\n", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    psltest::TTempDir dir;
+    const std::string path = dir / "base.psl";
+    const size_t count = row.Body == kBody ? 3 : 1;
+    WriteFile(path,
+              BuildRecord("id=nouns\r\n" + row.Items + "Count=" + std::to_string(count) + "\r\n",
+                          row.Body));
+    const auto run = Psl({"check", path});
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Out, path + ": ok, 1 record, " + std::to_string(count) +
+                           (count == 1 ? " item\n" : " items\n"));
+    EXPECT_EQ(run.Err, row.Warned ? "psl: " + path +
+                                        ": record 1 'nouns' at offset 0: warning: the items value "
+                                        "holds no noun forms for 1, for 2 and for 5 items; the "
+                                        "information page shows the number of items without a "
+                                        "noun (write, for example, items=запись,записи,записей)\n"
+                                  : "");
+  }
 }
 
 struct TDamage {
@@ -74,9 +116,9 @@ const TDamage kDamages[] = {
        return b;
      },
      "record 1 'base' at offset 0: the compressed body is damaged (zlib: "},
-    {"WrongCount", [] { return BuildRecord("id=base\r\nCount=5\r\n", kBody); },
+    {"WrongCount", [] { return BuildRecord("id=base\r\nitems=a,b,c\r\nCount=5\r\n", kBody); },
      "record 1 'base' at offset 0: Count says 5, but the body holds 3 items"},
-    {"NoCount", [] { return BuildRecord("id=base\r\n", kBody); },
+    {"NoCount", [] { return BuildRecord("id=base\r\nitems=a,b,c\r\n", kBody); },
      "record 1 'base' at offset 0: the header has no Count"},
     {"BodyShorterThanBodySize",
      [] {
@@ -154,7 +196,7 @@ TEST_P(PslCheckDamageTest, NamesTheProblemAndFails) {
   psltest::TTempDir dir;
   const std::string good = dir / "good.psl";
   const std::string bad = dir / "base.psl";
-  WriteFile(good, BuildRecord("id=good\r\nCount=3\r\n", kBody));
+  WriteFile(good, BuildRecord("id=good\r\nitems=one,two,five\r\nCount=3\r\n", kBody));
   WriteFile(bad, GetParam().make());
 
   const auto run = Psl({"check", bad, good});

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "bases/body.h"
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "tests/psl/psl_test_support.h"
+#include "text/cp1251.h"
 #include "tools/psl/support.h"
 
 namespace pestrel {
@@ -111,6 +111,39 @@ TEST_F(PslImportFortuneTest, ReplaceTurnsCharactersOutsideCp1251IntoQuestionMark
   ASSERT_EQ(run.Code, 0) << run.Err;
   EXPECT_EQ(Items(out), (std::vector<std::string>{"хорошо", "плохо ?"}));
   EXPECT_EQ(HeaderValue(psltest::HeaderAt(ReadFile(out)), "name"), ToCp1251("снег ?"));
+}
+
+// Without --items the base says "запись" for its items, as the reader's favourites do, so
+// that its information page reads "В базе 2 записи", not "В базе 2 ."; --items, even empty,
+// is taken as given. psl check has nothing to say about either default.
+TEST_F(PslImportFortuneTest, WritesGenericNounFormsUnlessItemsAreGiven) {
+  const std::string fortune = dir_ / "f.txt";
+  WriteFile(fortune, "раз\n%\nдва\n");
+  struct Row {
+    const char* name;
+    std::vector<std::string> items_args;
+    std::string items;  // the header's value
+  };
+  const std::vector<Row> rows = {
+      {"default", {}, "запись,записи,записей"},
+      {"given", {"--items", "тост,тоста,тостов"}, "тост,тоста,тостов"},
+      {"given_empty", {"--items", ""}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string out = dir_ / (std::string(row.name) + ".psl");
+    std::vector<std::string> args = {"import-fortune", fortune, "--id", "a",
+                                     "--name",         "b",     "-o",   out};
+    args.insert(args.end(), row.items_args.begin(), row.items_args.end());
+    const auto run = Psl(args);
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(HeaderValue(psltest::HeaderAt(ReadFile(out)), "items"), ToCp1251(row.items));
+    const auto check = Psl({"check", out});
+    EXPECT_EQ(check.Code, 0);
+    EXPECT_EQ(check.Err.find("warning") != std::string::npos, row.items.empty()) << check.Err;
+  }
+  const auto info = Psl({"show", dir_ / "default.psl", "info", "--text"});
+  EXPECT_NE(info.Out.find("В базе 2 записи"), std::string::npos) << info.Out;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // psl list and psl cat.
 #include <gtest/gtest.h>
 
-#include "bases/cp1251.h"
 #include "bases/record.h"
 #include "tests/psl/psl_test_support.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 namespace {

@@ -1,34 +1,23 @@
-// Helpers for the psl tests: a private temporary folder, files, and running commands.
+// Helpers for the psl tests: running commands, packing bases, reading records back. The
+// temporary folders, files and cp1251 test text are the test-support library's.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bases/record.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/environment.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace pestrel::psltest {
 
-// A fresh empty folder, removed with the object.
-class TTempDir {
- public:
-  TTempDir();
-  ~TTempDir();
-  TTempDir(const TTempDir&) = delete;
-  TTempDir& operator=(const TTempDir&) = delete;
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  // Names of the entries, sorted: shows leftovers such as temporary files.
-  std::vector<std::string> Entries() const;
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
-
-// Test text is written in UTF-8; records hold cp1251.
-std::string ToCp1251(const std::string& utf8);
+using testing::ReadFile;
+using testing::TEnvironment;
+using testing::ToCp1251;
+using testing::TTempDir;
+using testing::WriteFile;
 
 std::string FixturePath(const std::string& name);  // under tests/data/psl
 

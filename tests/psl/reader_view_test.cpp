@@ -1,12 +1,13 @@
 // psl search and psl show: the reader's search and pages on the terminal.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
-#include "render/html_sanitize.h"
 #include "tests/psl/psl_test_support.h"
+#include "text/cp1251.h"
+#include "text/html_sanitize.h"
 
 namespace pestrel {
 namespace {
@@ -70,6 +71,69 @@ TEST_F(PslReaderViewTest, SearchUsesTheReadersRules) {
       EXPECT_EQ(run.Err, "Ничего не найдено.\n") << row.name;
     }
   }
+}
+
+// Without a file: every base the reader lists, in the order of its list (the user's folder,
+// then each system folder; an id listed already left out, as the reader leaves it out), each
+// match as ID<TAB>INDEX<TAB>TEXT; with a file the output has no id, as before.
+TEST_F(PslReaderViewTest, SearchWithoutAFileGoesOverEveryBaseTheReaderLists) {
+  namespace fs = std::filesystem;
+  for (const char* folder : {"home/pestrel/bases", "one/pestrel/bases", "two/pestrel/bases"}) {
+    fs::create_directories(dir_ / folder);
+  }
+  Pack("home/pestrel/bases/anec", "id=anec\nname=Анекдоты\n",
+       "Ёлка в казарме\n%\nПро сержанта\n%\nСнова ёлка\n");
+  Pack("one/pestrel/bases/again", "id=anec\nname=Копия\n", "Ёлка из копии\n");
+  Pack("one/pestrel/bases/toasts", "id=toasts\nname=Тосты\n", "За ёлку!\n%\nЗа елку без точек\n");
+  Pack("two/pestrel/bases/games", "id=games\nname=Игры\n", "Игра без неё\n");
+  // A damaged base is passed over with a line on stderr; the search goes on.
+  const std::string broken =
+      Pack("two/pestrel/bases/broken", "id=broken\nname=Сломанная\n", "Ёлка в сломанной\n");
+  std::string bytes = psltest::ReadFile(broken);
+  for (size_t i = bytes.size() - 6; i < bytes.size(); ++i) bytes[i] = '\xFF';
+  WriteFile(broken, bytes);
+  const psltest::TEnvironment home("XDG_DATA_HOME", dir_ / "home");
+  const psltest::TEnvironment dirs("XDG_DATA_DIRS", dir_ / "one:" + dir_ / "two");
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;  // after "search"
+    int code;
+    std::string out;
+    bool broken_reached;  // the damaged base was searched, and told on stderr
+  };
+  const std::vector<Row> rows = {
+      {"first_match_of_the_first_base", {"ёлк"}, 0, "anec\t0\tЁлка в казарме\n", false},
+      {"every_match_grouped_by_base",
+       {"ёлк", "--all"},
+       0,
+       "anec\t0\tЁлка в казарме\nanec\t2\tСнова ёлка\ntoasts\t0\tЗа ёлку!\n",
+       true},
+      {"yo_as_ye_in_every_base",
+       {"ЕЛК", "--all", "--yo"},
+       0,
+       "anec\t0\tЁлка в казарме\nanec\t2\tСнова ёлка\ntoasts\t0\tЗа ёлку!\n"
+       "toasts\t1\tЗа елку без точек\n",
+       true},
+      {"first_bases_without_a_match_passed_over", {"неё"}, 0, "games\t0\tИгра без неё\n", true},
+      {"one_base_by_its_id", {"ёлк", "--all", "--id", "toasts"}, 0, "toasts\t0\tЗа ёлку!\n", false},
+      {"wildcards", {"за*без", "--all"}, 0, "toasts\t1\tЗа елку без точек\n", true},
+      {"nothing", {"генерал", "--all"}, 1, "", true},
+  };
+  const std::string skipped = "psl: " + broken + ": base 'broken' cannot be opened; left out\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args = {"search"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const auto run = Psl(args);
+    EXPECT_EQ(run.Code, row.code);
+    EXPECT_EQ(run.Out, row.out);
+    EXPECT_EQ(run.Err,
+              (row.broken_reached ? skipped : "") + (row.code == 1 ? "Ничего не найдено.\n" : ""));
+  }
+  // An unknown id names the ids listed.
+  const auto unknown = Psl({"search", "ёлк", "--id", "verses"});
+  EXPECT_EQ(unknown.Code, 1);
+  EXPECT_EQ(unknown.Err, "psl: no base with id 'verses' (ids: anec, toasts, broken, games)\n");
 }
 
 TEST_F(PslReaderViewTest, ShowPrintsTheFramedPageTheReaderShows) {
@@ -158,7 +222,10 @@ TEST_F(PslReaderViewTest, ShowAndSearchRefuseBadArguments) {
       {"unknown_id",
        {"search", base, "x", "--id", "zz"},
        "psl: " + base + ": no base with id 'zz' (ids: b)\n"},
-      {"missing_pattern", {"search", base}, "psl: search takes FILE and PATTERN\n"},
+      {"no_pattern", {"search"}, "psl: search takes PATTERN, or FILE and PATTERN\n"},
+      {"more_than_a_file_and_a_pattern",
+       {"search", base, "x", "y"},
+       "psl: search takes PATTERN, or FILE and PATTERN\n"},
       // Said "a number from 0 to -1".
       {"item_of_a_base_without_items",
        {"show", empty, "0"},

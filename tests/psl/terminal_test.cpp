@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
 #include "bases/record.h"
 #include "tests/psl/psl_test_support.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 namespace {
@@ -79,7 +79,13 @@ TEST_F(PslTerminalTest, ControlCharactersNeverReachATerminal) {
   };
   constexpr std::string_view kJsonEscape = "\\u001b";
   const std::vector<Row> rows = {
-      {"fortune", {"fortune", base_, "--seed", "1", "-n", "2"}, true, kStandIn},
+      {"fortune", {"fortune", base_, "--seed", "1", "--count", "2"}, true, kStandIn},
+      {"fortune_naming_its_base",
+       {"fortune", base_, "-c", "--no-mask", "--seed", "2"},
+       true,
+       kStandIn},
+      {"fortune_matches", {"fortune", base_, "-m", "шутка"}, true, kStandIn},
+      {"fortune_bases", {"fortune", base_, "-f"}, true, kStandIn},
       {"list_of_several_files", {"list", base_, other_}, true, kStandIn},
       {"list_json", {"list", "--json", base_}, true, kJsonEscape},
       {"search", {"search", base_, "шутка", "--all"}, true, kStandIn},

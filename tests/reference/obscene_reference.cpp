@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/fold.h"
+
 namespace pestrel::reference {
 
 // The rule is "mask the leftmost occurrence, then search again from the first character".

@@ -1,6 +1,6 @@
 #include "tests/reference/search_reference.h"
 
-#include "bases/cp1251.h"
+#include "text/cp1251.h"
 #include "viewer/search.h"
 
 namespace pestrel::reference {

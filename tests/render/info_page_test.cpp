@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
+#include "tests/support/rows.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 namespace {
+
+using testing::PrintTo;  // found by argument lookup for the rows below
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
@@ -19,11 +22,6 @@ struct TParseCase {
   std::string Value;
   int32_t Expected;
 };
-
-// Failures name the row instead of dumping its bytes.
-void PrintTo(const TParseCase& row, std::ostream* os) {
-  *os << row.Name;
-}
 
 const std::vector<TParseCase> kParseCases = {
     {"plain", "61", 61},
@@ -44,24 +42,20 @@ const std::vector<TParseCase> kParseCases = {
     {"huge_negative_saturates", "-" + std::string(400, '9'), kMin},
 };
 
-class ParseCountTest : public testing::TestWithParam<TParseCase> {};
+class ParseCountTest : public ::testing::TestWithParam<TParseCase> {};
 
 TEST_P(ParseCountTest, Reads) {
   EXPECT_EQ(ParseCount(GetParam().Value), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ParseCountTest, testing::ValuesIn(kParseCases),
-                         [](const auto& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, ParseCountTest, ::testing::ValuesIn(kParseCases),
+                         testing::TRowName());
 
 struct TGroupCase {
   const char* Name;
   int32_t Number;
   std::u16string Expected;
 };
-
-void PrintTo(const TGroupCase& row, std::ostream* os) {
-  *os << row.Name;
-}
 
 const std::vector<TGroupCase> kGroupCases = {
     {"zero", 0, u"0"},
@@ -78,14 +72,14 @@ const std::vector<TGroupCase> kGroupCases = {
     {"smallest", kMin, u"-2 147 483 648"},
 };
 
-class FormatGroupedNumberTest : public testing::TestWithParam<TGroupCase> {};
+class FormatGroupedNumberTest : public ::testing::TestWithParam<TGroupCase> {};
 
 TEST_P(FormatGroupedNumberTest, Groups) {
   EXPECT_EQ(FormatGroupedNumber(GetParam().Number), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FormatGroupedNumberTest, testing::ValuesIn(kGroupCases),
-                         [](const auto& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, FormatGroupedNumberTest, ::testing::ValuesIn(kGroupCases),
+                         testing::TRowName());
 
 std::string Cp1251(std::u16string_view text) {
   std::string out;
@@ -102,10 +96,6 @@ struct TInfoCase {
   std::u16string Header;  // written to the catalogue in cp1251, lines ended by CR LF
   std::u16string Expected;
 };
-
-void PrintTo(const TInfoCase& row, std::ostream* os) {
-  *os << row.Name;
-}
 
 std::u16string Page(std::u16string_view name, std::u16string_view descr,
                     std::u16string_view number_and_noun, std::u16string_view date,
@@ -150,7 +140,7 @@ const std::vector<TInfoCase> kInfoCases = {
      Page(u"Ёлка ёжика", u"", u"0 ", u"1.1.2010")},
 };
 
-class BuildInfoPageTest : public testing::TestWithParam<TInfoCase> {};
+class BuildInfoPageTest : public ::testing::TestWithParam<TInfoCase> {};
 
 TEST_P(BuildInfoPageTest, Composes) {
   // The page is built for the base asked for, not the first one.
@@ -161,8 +151,8 @@ TEST_P(BuildInfoPageTest, Composes) {
   EXPECT_EQ(BuildInfoPage(catalogue, 1), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BuildInfoPageTest, testing::ValuesIn(kInfoCases),
-                         [](const auto& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, BuildInfoPageTest, ::testing::ValuesIn(kInfoCases),
+                         testing::TRowName());
 
 }  // namespace
 }  // namespace pestrel

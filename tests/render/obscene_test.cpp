@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
 #include "tests/reference/obscene_reference.h"
 #include "tests/reference/sample_bases.h"
+#include "tests/support/rows.h"
+#include "text/cp1251.h"
+#include "text/fold.h"
 
 namespace pestrel {
 namespace {
+
+using testing::PrintTo;  // found by argument lookup for the rows below
 
 // The masking rule taken literally (the filter's first implementation, kept as
 // reference::MaskObsceneWords, already skipped the rescans): after every masking the search starts
@@ -52,7 +56,7 @@ TEST(ObsceneWordTable, RowsMaskOneLetterOfTheirRawForm) {
   int leading_blank = 0, trailing_blank = 0;
   for (size_t n = 0; n < ObsceneWordTable.size(); ++n) {
     const TObsceneRow& row = ObsceneWordTable[n];
-    SCOPED_TRACE(testing::Message() << "row " << n + 1);
+    SCOPED_TRACE(::testing::Message() << "row " << n + 1);
     ASSERT_GE(row.Raw.size(), 3u);
     ASSERT_LE(row.Raw.size(), 7u);
     ASSERT_GE(row.Masked.size(), row.Raw.size());
@@ -82,16 +86,7 @@ TEST(ObsceneWordTable, RowsMaskOneLetterOfTheirRawForm) {
   EXPECT_EQ(ObsceneWordTable[50].Raw, u"охерел");
 }
 
-struct TFoldCase {
-  const char* Name;
-  std::u16string Input;
-  std::u16string Expected;
-};
-
-// Failures name the row instead of dumping its bytes.
-void PrintTo(const TFoldCase& row, std::ostream* os) {
-  *os << row.Name;
-}
+using TFoldCase = testing::TTextRow;
 
 const std::vector<TFoldCase> kFoldCases = {
     {"line_ends_to_blank", u"\n\r", u"  "},
@@ -105,24 +100,15 @@ const std::vector<TFoldCase> kFoldCases = {
     {"other_characters_unchanged", u" \t«»—\x7f", u" \t«»—\x7f"},
 };
 
-class FoldTest : public testing::TestWithParam<TFoldCase> {};
+class FoldTest : public ::testing::TestWithParam<TFoldCase> {};
 
 TEST_P(FoldTest, MapsEachCharacter) {
   EXPECT_EQ(FoldForMatching(GetParam().Input), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FoldTest, testing::ValuesIn(kFoldCases),
-                         [](const auto& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, FoldTest, ::testing::ValuesIn(kFoldCases), testing::TRowName());
 
-struct TMaskCase {
-  const char* Name;
-  std::u16string Input;
-  std::u16string Expected;
-};
-
-void PrintTo(const TMaskCase& row, std::ostream* os) {
-  *os << row.Name;
-}
+using TMaskCase = testing::TTextRow;
 
 const std::vector<TMaskCase> kMaskCases = {
     {"exclamation_folds_to_blank", u"Ах ты сука!", u"Ах ты с*ка!"},
@@ -154,7 +140,7 @@ const std::vector<TMaskCase> kMaskCases = {
     {"empty", u"", u""},
 };
 
-class MaskTest : public testing::TestWithParam<TMaskCase> {};
+class MaskTest : public ::testing::TestWithParam<TMaskCase> {};
 
 TEST_P(MaskTest, MasksOneLetterPerStem) {
   const TMaskCase& c = GetParam();
@@ -169,7 +155,7 @@ TEST_P(MaskTest, MasksOneLetterPerStem) {
 TEST(MaskObsceneWords, EveryRowMasksItsOwnRawForm) {
   for (size_t n = 0; n < ObsceneWordTable.size(); ++n) {
     const TObsceneRow& row = ObsceneWordTable[n];
-    SCOPED_TRACE(testing::Message() << "row " << n + 1);
+    SCOPED_TRACE(::testing::Message() << "row " << n + 1);
     const std::u16string raw(row.Raw);
     const std::u16string masked(row.Masked.substr(0, row.Raw.size()));
     EXPECT_EQ(Masked(raw), masked);
@@ -187,8 +173,7 @@ TEST(MaskObsceneWords, EveryRowMasksItsOwnRawForm) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MaskTest, testing::ValuesIn(kMaskCases),
-                         [](const auto& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, MaskTest, ::testing::ValuesIn(kMaskCases), testing::TRowName());
 
 TEST(MaskObsceneWords, SecondPassMayMaskMore) {
   const std::u16string once = Masked(u"хуебу");
@@ -243,7 +228,7 @@ TEST(MaskObsceneWords, AgreesWithTheRowByRowFilterOnRandomTexts) {
     const std::u16string text = RandomText(random);
     const std::u16string expected = ReferenceMasked(text);
     const std::u16string actual = Masked(text);
-    ASSERT_EQ(actual, expected) << testing::PrintToString(text);
+    ASSERT_EQ(actual, expected) << ::testing::PrintToString(text);
     ASSERT_EQ(actual.size(), text.size());
     for (size_t i = 0; i < text.size(); ++i) {
       if (actual[i] != text[i]) {
@@ -253,7 +238,7 @@ TEST(MaskObsceneWords, AgreesWithTheRowByRowFilterOnRandomTexts) {
     }
     // The rule taken literally, on a share of them.
     if (round % 10 == 0) {
-      ASSERT_EQ(NaiveMask(text), expected) << testing::PrintToString(text);
+      ASSERT_EQ(NaiveMask(text), expected) << ::testing::PrintToString(text);
     }
     changed += actual != text;
   }
@@ -268,7 +253,7 @@ TEST(MaskObsceneWords, LongRandomTextsAgreeWithTheRowByRowFilter) {
     std::u16string text;
     const size_t size = 200 + random() % 1500;
     while (text.size() < size) text += RandomText(random);
-    ASSERT_EQ(Masked(text), ReferenceMasked(text)) << testing::PrintToString(text);
+    ASSERT_EQ(Masked(text), ReferenceMasked(text)) << ::testing::PrintToString(text);
   }
 }
 

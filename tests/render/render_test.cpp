@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
 #include "render/info_page.h"
 #include "tests/reference/render_reference.h"
+#include "tests/support/rows.h"
 
 namespace pestrel {
 namespace {
+
+using testing::PrintTo;  // found by argument lookup for the rows below
 
 // The rule exactly as stated: replace the leftmost occurrence, search again from the start.
 // Gives up (nothing) when a pair keeps rewriting past the caps.
@@ -51,11 +55,6 @@ struct TReplaceCase {
   bool SinglePass;
 };
 
-// Failures name the row instead of dumping its bytes.
-void PrintTo(const TReplaceCase& row, std::ostream* os) {
-  *os << row.Name;
-}
-
 const std::vector<TReplaceCase> kReplaceCases = {
     {"escape_lt", u"a<b<<c", u"<", u"&lt;", u"a&lt;b&lt;&lt;c", true},
     {"escape_quote", u"\"x\"", u"\"", u"&quot;", u"&quot;x&quot;", true},
@@ -77,7 +76,7 @@ const std::vector<TReplaceCase> kReplaceCases = {
     {"cyrillic", u"мама мыла", u"ма", u"па", u"папа мыла", true},
 };
 
-class ReplaceAllTest : public testing::TestWithParam<TReplaceCase> {};
+class ReplaceAllTest : public ::testing::TestWithParam<TReplaceCase> {};
 
 TEST_P(ReplaceAllTest, MatchesRescanRule) {
   const TReplaceCase& c = GetParam();
@@ -88,8 +87,8 @@ TEST_P(ReplaceAllTest, MatchesRescanRule) {
   EXPECT_EQ(ReplaceAllIsSinglePass(c.Pattern, c.Replacement), c.SinglePass);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReplaceAllTest, testing::ValuesIn(kReplaceCases),
-                         [](const auto& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, ReplaceAllTest, ::testing::ValuesIn(kReplaceCases),
+                         testing::TRowName());
 
 // Every pattern of 1 to 3 letters and replacement of 0 to 3 letters over {a, b}, on random
 // texts: the result is the rescan rule's, and whenever the pair is declared single-pass, one
@@ -119,13 +118,13 @@ TEST(ReplaceAllExhaustive, SmallAlphabetAgreesWithRescanRule) {
         if (!expected) continue;  // keeps rewriting past the caps; nothing to compare
         std::u16string actual = text;
         ReplaceAll(actual, pattern, replacement);
-        ASSERT_EQ(actual, *expected) << "text " << testing::PrintToString(text) << " pattern "
-                                     << testing::PrintToString(pattern) << " replacement "
-                                     << testing::PrintToString(replacement);
+        ASSERT_EQ(actual, *expected) << "text " << ::testing::PrintToString(text) << " pattern "
+                                     << ::testing::PrintToString(pattern) << " replacement "
+                                     << ::testing::PrintToString(replacement);
         if (single_pass) {
           ASSERT_EQ(OnePass(text, pattern, replacement), *expected)
-              << "pair wrongly declared single-pass: " << testing::PrintToString(pattern) << " -> "
-              << testing::PrintToString(replacement);
+              << "pair wrongly declared single-pass: " << ::testing::PrintToString(pattern)
+              << " -> " << ::testing::PrintToString(replacement);
         }
       }
     }
@@ -173,10 +172,6 @@ struct TRenderCase {
   std::u16string ExpectedPage;
   std::u16string ExpectedLastPage;
 };
-
-void PrintTo(const TRenderCase& row, std::ostream* os) {
-  *os << row.Name;
-}
 
 std::u16string Join(std::initializer_list<std::u16string_view> parts) {
   std::u16string out;
@@ -231,7 +226,7 @@ const std::vector<TRenderCase> kRenderCases = {
      Join({kDay, u"\r\n\r\n", kClose}), u""},
 };
 
-class RenderTest : public testing::TestWithParam<TRenderCase> {};
+class RenderTest : public ::testing::TestWithParam<TRenderCase> {};
 
 TEST_P(RenderTest, FramesAndKeepsContent) {
   const TRenderCase& c = GetParam();
@@ -241,7 +236,7 @@ TEST_P(RenderTest, FramesAndKeepsContent) {
   TPageState page;
   page.HeaderMode = c.HeaderMode;
   page.LastPage = c.LastPageBefore;
-  TMemoryHtmlViewer html;
+  TMemoryPageView html;
   if (c.Renderer == TRenderer::Text) {
     RenderText(settings, page, html, c.Input);
   } else {
@@ -252,8 +247,7 @@ TEST_P(RenderTest, FramesAndKeepsContent) {
   EXPECT_EQ(html.PagesShown, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RenderTest, testing::ValuesIn(kRenderCases),
-                         [](const auto& row) { return std::string(row.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, RenderTest, ::testing::ValuesIn(kRenderCases), testing::TRowName());
 
 // Random plain items of escaped characters, line separators, literal markup and words the
 // filter masks, in every mode: the content is what the step-by-step rule makes, and
@@ -270,36 +264,41 @@ TEST(PlainItemContentRandomTest, AsTheStepByStepRuleMakesIt) {
     const bool heading = random() % 2 != 0;
     const std::u16string expected = reference::PlainPageContent(text, antimat == 1, heading);
     ASSERT_EQ(PlainItemContent(text, antimat, heading), expected)
-        << testing::PrintToString(text) << " AntiMat " << antimat << " heading " << heading;
+        << ::testing::PrintToString(text) << " AntiMat " << antimat << " heading " << heading;
     if (round % 1000 == 0 && !text.empty()) {
       TViewerSettings settings;
       settings.AntiMat = antimat;
       TPageState page;
       page.HeaderMode = heading;
-      TMemoryHtmlViewer html;
+      TMemoryPageView html;
       RenderText(settings, page, html, text);
       ASSERT_EQ(page.LastPage, expected);
     }
   }
 }
 
-TEST(RenderShowPage, SendsClearAddEndOnce) {
+// The whole page in one piece, each step followed by the view's pause.
+TEST(RenderShowPage, ClearsPausesAddsThePagePausesEndsAndPauses) {
   TViewerSettings settings;
   TPageState page;
-  TMemoryHtmlViewer html;
+  TMemoryPageView html;
   RenderText(settings, page, html, u"A|B");
-  ASSERT_EQ(html.Log.size(), 3u);
-  EXPECT_EQ(html.Log[0].Message, DTM_CLEAR);
-  EXPECT_EQ(html.Log[1].Message, DTM_ADDTEXTW);
-  EXPECT_EQ(html.Log[1].Text, Join({kDay, u"A<br>B", kClose}));
-  EXPECT_EQ(html.Log[2].Message, DTM_ENDOFSOURCE);
+  using TCall = TMemoryPageView::TCall;
+  EXPECT_EQ(html.Log, (std::vector<TMemoryPageView::TRecord>{
+                          {TCall::Clear},
+                          {TCall::Pause},
+                          {TCall::AddText, 0, Join({kDay, u"A<br>B", kClose})},
+                          {TCall::Pause},
+                          {TCall::EndOfSource},
+                          {TCall::Pause},
+                      }));
 }
 
 TEST(RenderNightToggle, SameContentInEachNewFrame) {
   TViewerSettings settings;
   TPageState page;
   page.HeaderMode = true;
-  TMemoryHtmlViewer html;
+  TMemoryPageView html;
   RenderText(settings, page, html, u"Тост|текст");
   const std::u16string content = page.LastPage;
   for (bool night : {true, false, true}) {
@@ -319,7 +318,7 @@ TEST(RenderInfoPage, FilterSeesTheInformationPage) {
   TViewerSettings settings;
   settings.AntiMat = 1;
   TPageState page;
-  TMemoryHtmlViewer html;
+  TMemoryPageView html;
   RenderHtml(settings, page, html, BuildInfoPage(catalogue, 0));
   EXPECT_NE(page.LastPage.find(u"<p>с*ка</p>"), std::u16string::npos) << "masked description";
   EXPECT_EQ(html.Page, Join({kDay, u"\r\n", page.LastPage, u"\r\n", kClose}));

@@ -196,7 +196,7 @@ TEST(CommandLine, ListBasesPrintsTheCatalogueWithWhereEachComesFrom) {
   ASSERT_TRUE(file.open(QIODevice::Append));
   const qint64 offset = file.size();
   const std::string record =
-      BuildRecord("id=inside\r\nname=" + ui_test::Cp("Внутри") + "\r\n", "x\r\n");
+      BuildRecord("id=inside\r\nname=" + testing::ToCp1251("Внутри") + "\r\n", "x\r\n");
   const std::string padding(4096, '\0');
   file.write(record.data(), static_cast<qint64>(record.size()));
   file.write(padding.data(), static_cast<qint64>(padding.size()));
@@ -237,9 +237,10 @@ TEST(CommandLine, ListBasesPrintsNoControlCharacter) {
 // with one line and 2 instead of Qt's abort.
 TEST(CommandLineProgram, WorksWithoutADisplayWhereItCan) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LANGUAGE"}) {
     env.remove(QString::fromLatin1(name));
   }
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
   struct Row {
     QStringList Arguments;
     int Code;
@@ -251,7 +252,7 @@ TEST(CommandLineProgram, WorksWithoutADisplayWhereItCan) {
            Row{{"--version"}, 0, "pestrel 0.84\n", ""},
            Row{{"--help"}, 0, "Usage: pestrel", ""},
            Row{{"--list-bases"}, 0, "0\t23_about\t", ""},
-           Row{{"--frobnicate"}, 2, "", "pestrel: Unknown option 'frobnicate'"},
+           Row{{"--frobnicate"}, 2, "", "pestrel: unknown option --frobnicate"},
        }) {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -265,6 +266,64 @@ TEST(CommandLineProgram, WorksWithoutADisplayWhereItCan) {
     EXPECT_TRUE(out.starts_with(row.OutStart)) << joined << ": " << out;
     EXPECT_TRUE(err.starts_with(row.ErrStart)) << joined << ": " << err;
     EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << joined << ": " << err;
+  }
+}
+
+// Under a Russian locale the help and the messages of the command line are Russian, from
+// the catalogue (here the build tree's); the window's texts are Russian anyway.
+TEST(CommandLineProgram, SpeaksRussianWhereTheLocaleAsks) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    env.remove(QString::fromLatin1(name));
+  }
+  // C.UTF-8 comes with every Debian 12; LANGUAGE picks the language where the locale is not
+  // plain C.
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
+  env.insert(QStringLiteral("PESTREL_LOCALEDIR"), QStringLiteral(PESTREL_LOCALE_DIR));
+  struct Row {
+    QStringList Arguments;
+    int Code;
+    std::string Out;
+    std::string Err;
+  };
+  for (const Row& row : {
+           Row{{"--help"}, 0, "Использование: pestrel [FILE.psl...]\n", ""},
+           Row{{"--frobnicate"},
+               2,
+               "",
+               "pestrel: неизвестный параметр --frobnicate (параметры перечисляет pestrel "
+               "--help)\n"},
+           Row{{"-frob=1"},
+               2,
+               "",
+               "pestrel: неизвестный параметр -frob (параметры перечисляет pestrel --help)\n"},
+           Row{{"-platform"},
+               2,
+               "",
+               "pestrel: параметру -platform нужно значение (параметры перечисляет pestrel "
+               "--help)\n"},
+           Row{{"--help=x"},
+               2,
+               "",
+               "pestrel: параметр --help не принимает значения (параметры перечисляет pestrel "
+               "--help)\n"},
+           Row{{}, 2, "", "pestrel: нет графического сеанса, где показать окно"},
+           Row{{"--list-bases", "/nonexistent/a.psl"},
+               0,
+               "0\t23_about\t",
+               "pestrel: /nonexistent/a.psl: файла базы нет, или он не читается\n"},
+       }) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(PESTREL_BINARY_DIR "/ui/pestrel"), row.Arguments);
+    ASSERT_TRUE(process.waitForFinished(kWaitMs));
+    const std::string joined = row.Arguments.join(' ').toStdString();
+    EXPECT_EQ(process.exitCode(), row.Code) << joined;
+    const std::string out = process.readAllStandardOutput().toStdString();
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.starts_with(row.Out)) << joined << ": " << out;
+    EXPECT_TRUE(err.starts_with(row.Err)) << joined << ": " << err;
   }
 }
 

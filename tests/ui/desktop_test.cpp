@@ -16,12 +16,13 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "platform/html_viewer.h"
-#include "platform/qt/art/raw_picture.h"
-#include "platform/qt/desktop.h"
-#include "platform/qt/form.h"
-#include "platform/qt/html_view.h"
-#include "platform/qt/services_qt.h"
+#include "platform/page_view.h"
+#include "qt/art/raw_picture.h"
+#include "qt/desktop.h"
+#include "qt/form.h"
+#include "qt/html_view.h"
+#include "qt/services_qt.h"
+#include "qt/strings.h"
 #include "tests/ui/ui_fixtures.h"
 
 namespace pestrel {
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TColumnRow{"medium_day", 2, false}, TColumnRow{"medium_night", 2, true},
                       TColumnRow{"large_night", 3, true}, TColumnRow{"largest_day", 4, false},
                       TColumnRow{"largest_night", 4, true}),
-    ui_test::TByName());
+    testing::TRowName());
 
 // Pixels of `image` in the band [top, bottom) that are near `colour`.
 int PixelsNear(const QImage& image, int left, int right, int top, int bottom,
@@ -170,7 +171,7 @@ class DoneStrip : public ::testing::TestWithParam<bool> {
 };
 
 // With a window manager's title bar the strip keeps only "ok"; without one it also names
-// the window, standing for the title bar the handheld had.
+// the window, as that title bar would.
 TEST_P(DoneStrip, NamesTheWindowOnlyWithoutAWindowManager) {
   const bool managed = GetParam();
   OverrideWindowManager(managed);
@@ -227,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Ratios, Art,
                                            TArtRow{"one_and_a_half", 1.5, QSize(60, 83)},
                                            TArtRow{"two", 2.0, QSize(80, 110)},
                                            TArtRow{"three", 3.0, QSize(120, 165)}),
-                         ui_test::TByName());
+                         testing::TRowName());
 
 // Drawn anew at twice the size, not the small picture blown up: a blown-up picture has
 // every pixel twice in each direction.
@@ -296,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TFitRow{"scaled_one_and_a_half", QRect(0, 0, 853, 682), QSize(360, 560)},
                       TFitRow{"phone", QRect(0, 0, 360, 720), QSize(296, 560)},
                       TFitRow{"tiny", QRect(0, 0, 40, 30), QSize(1, 1)}),
-    ui_test::TByName());
+    testing::TRowName());
 
 }  // namespace
 }  // namespace pestrel

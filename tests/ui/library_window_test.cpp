@@ -15,14 +15,16 @@
 #include <QUrl>
 
 #include "bases/record.h"
-#include "platform/qt/html_view.h"
-#include "platform/qt/single_instance.h"
+#include "qt/html_view.h"
+#include "qt/single_instance.h"
 #include "tests/ui/ui_fixtures.h"
 #include "ui/main_form.h"
 #include "ui/viewer_form.h"
 
 namespace pestrel {
 namespace {
+
+using testing::PrintTo;  // found by argument lookup for the rows below
 
 using ui_test::OnModal;
 using ui_test::PageText;
@@ -90,10 +92,6 @@ struct TDropRow {
   QStringList FilesAfter;  // the user's base folder after the drop
 };
 
-void PrintTo(const TDropRow& row, std::ostream* out) {
-  *out << row.Name;
-}
-
 class DroppedFile : public OwnBases, public ::testing::WithParamInterface<TDropRow> {};
 
 TEST_P(DroppedFile, IsCopiedAndListedOrRefusedWithAMessage) {
@@ -151,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "База «Другая» добавлена в файл «x-2.psl»: файл «x.psl» в папке баз уже есть.",
                  {"x-2.psl", "x.psl"}}),
-    ui_test::TByName());
+    testing::TRowName());
 
 // `pestrel FILE.psl...`: the files' bases are listed first and the first opens at once; a
 // file that gives no base is named in a message box, and the reader goes on.

@@ -14,12 +14,13 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "bases/cp1251.h"
 #include "bases/header.h"
-#include "platform/qt/html_view.h"
-#include "platform/qt/shadow_label.h"
+#include "qt/html_view.h"
+#include "qt/shadow_label.h"
+#include "qt/strings.h"
 #include "tests/ui/test_server.h"
 #include "tests/ui/ui_fixtures.h"
+#include "text/cp1251.h"
 #include "ui/about_form.h"
 #include "ui/context.h"
 #include "ui/main_form.h"
@@ -54,7 +55,7 @@ TEST_F(MainWindow, ListsTheBasesInCatalogueOrderWithTheFirstSelected) {
   folder_.Add({"23_b", "Тосты", "", {"x"}, "Застольное"});
   folder_.Add({"23_c", "Анекдоты", "", {"x"}, "Смешное"});
   Start();
-  EXPECT_EQ(MainForm, main_.get());
+  EXPECT_EQ(ApplicationWindow(), main_.get());
   EXPECT_EQ(main_->windowTitle(), QStringLiteral("Пестрел"));
   EXPECT_EQ(main_->TitleLabel()->text(), QStringLiteral("Пестрел"));
   EXPECT_EQ(main_->TitleLabel()->TextColor(), QColor(255, 255, 0));
@@ -129,7 +130,7 @@ TEST_P(OpenWays, OpenTheSelectedBaseAndGiveTheFocusBack) {
     auto& viewer = *static_cast<TViewerForm*>(window);
     opened = true;
     EXPECT_EQ(viewer.Logic()->Reading().BaseIndex, 1);
-    EXPECT_EQ(ViewerForm, &viewer);
+    EXPECT_EQ(ui_test::FindWindow(QStringLiteral("ViewerForm")), &viewer);
     EXPECT_TRUE(PageText(viewer.Html()).contains(chosen));
     EXPECT_EQ(QApplication::activeModalWidget(), &viewer);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "arrow cursor while reading";
@@ -137,7 +138,8 @@ TEST_P(OpenWays, OpenTheSelectedBaseAndGiveTheFocusBack) {
   });
   GetParam().Open(*main_);
   EXPECT_TRUE(opened);
-  EXPECT_EQ(ViewerForm, nullptr) << "the viewer is freed when it ends";
+  EXPECT_EQ(ui_test::FindWindow(QStringLiteral("ViewerForm")), nullptr)
+      << "the viewer is freed when it ends";
   EXPECT_TRUE(main_->isVisible());
   EXPECT_EQ(main_->BaseList()->currentRow(), 1);
   EXPECT_TRUE(QTest::qWaitFor([this] { return main_->isActiveWindow(); }));
@@ -164,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         TOpenRow{"soft_key", [](TMainForm& m) { m.SoftKeys()->PressRight(); }},
         TOpenRow{"f2", [](TMainForm& m) { QTest::keyClick(&m, Qt::Key_F2); }}),
-    ui_test::TByName());
+    testing::TRowName());
 
 // Without a window manager the window may get its keys without being the active one, so
 // no shortcut fires: F1 and F2 reach the list and go up to the window from there.
@@ -346,7 +348,7 @@ TEST(UpdateWindow, ShowsTheLocalPageThenTheServersPage) {
       "Сейчас будет произведена попытка подключиться к интернету и проверить обновления...")));
   EXPECT_TRUE(local.endsWith(QStringLiteral("можно вручную на сайте ") + server.Host() + "."))
       << local.toStdString();
-  EXPECT_TRUE(update.Html()->Navigating());
+  EXPECT_TRUE(update.Html()->Navigation().Running());
   ASSERT_TRUE(shown.wait(kNetworkWaitMs));
   EXPECT_EQ(PageText(update.Html()), QStringLiteral("Доступна версия 0.90"));
   ASSERT_EQ(server.Requests.size(), 1);
@@ -372,7 +374,7 @@ TEST_P(UpdateWindowFailure, SaysWhyAndWhereToLookByHand) {
       refused ? QStringLiteral("127.0.0.1:%1").arg(ui_test::ClosedPort()) : server.Host();
   TUpdateForm update(nullptr, host);
   // Short for the test; the window's own limit is kNavigateTimeoutMs.
-  update.Html()->SetNavigateTimeout(300);
+  update.Html()->Navigation().SetTimeout(300);
   QSignalSpy failed(update.Html(), &THtmlView::NavigationFailed);
   ASSERT_TRUE(failed.wait(kNetworkWaitMs));
   const QString page = PageText(update.Html());
@@ -382,7 +384,7 @@ TEST_P(UpdateWindowFailure, SaysWhyAndWhereToLookByHand) {
   EXPECT_TRUE(page.endsWith(
       QStringLiteral("Также проверить наличие новой версии можно вручную на сайте ") + host + "."))
       << page.toStdString();
-  EXPECT_FALSE(update.Html()->Navigating());
+  EXPECT_FALSE(update.Html()->Navigation().Running());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -402,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
         TUpdateFailureRow{"redirected_elsewhere",
                           TTestServer::Redirect(QStringLiteral("http://127.0.0.1:1/check.php")),
                           "сервер перенаправил запрос на другой адрес"}),
-    ui_test::TByName());
+    testing::TRowName());
 
 TEST(UpdateHost, TakenFromTheEnvironmentWhenPlain) {
   const QByteArray saved = qgetenv("PESTREL_UPDATE_HOST");

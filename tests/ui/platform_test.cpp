@@ -1,5 +1,5 @@
-// The Qt platform layer: page area, modal display, soft keys, settings store, clipboard and
-// message boxes.
+// The Qt adapter: page area, modal display, soft keys, settings store, clipboard and message
+// boxes.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -28,13 +28,14 @@
 #include <functional>
 #include <new>
 
-#include "platform/html_viewer.h"
-#include "platform/qt/form.h"
-#include "platform/qt/html_view.h"
-#include "platform/qt/services_qt.h"
-#include "render/html_sanitize.h"
+#include "platform/page_view.h"
+#include "qt/form.h"
+#include "qt/html_view.h"
+#include "qt/services_qt.h"
+#include "qt/strings.h"
 #include "tests/ui/test_server.h"
 #include "tests/ui/ui_fixtures.h"
+#include "text/html_sanitize.h"
 
 namespace pestrel {
 namespace {
@@ -57,11 +58,11 @@ QColor FirstTextColor(THtmlView& view) {
 TEST(HtmlView, PageIsLaidOutOnlyAtEndOfSource) {
   THtmlView view;
   Show(view, QStringLiteral("<html><body>Первая</body></html>"));
-  view.Send(DTM_CLEAR, 0, 0, {});
-  view.Send(DTM_ADDTEXTW, 0, 0, u"<html><body>Вто");
-  view.Send(DTM_ADDTEXTW, 0, 0, u"рая</body></html>");
+  view.Clear();
+  view.AddText(u"<html><body>Вто");
+  view.AddText(u"рая</body></html>");
   EXPECT_EQ(view.toPlainText(), QStringLiteral("Первая"));
-  view.Send(DTM_ENDOFSOURCE, 0, 0, {});
+  view.EndOfSource();
   EXPECT_EQ(view.toPlainText(), QStringLiteral("Вторая"));
 }
 
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         TColourRow{"not a colour", "<html><body text=\"x;}body{color:red\">Плохо</body></html>",
                    QColor()},
         TColourRow{"no body", "Просто текст", QColor()}),
-    ui_test::TByName());
+    testing::TRowName());
 
 TEST(HtmlView, NightPageIsDrawnGreenOnBlack) {
   THtmlView view;
@@ -225,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, NestedTables,
                                            TNestedRow{"depth_30", 30},
                                            TNestedRow{"depth_10000", 10000},
                                            TNestedRow{"depth_8_100_kb_of_text", 8, 17000}),
-                         ui_test::TByName());
+                         testing::TRowName());
 
 TEST(HtmlView, ContextMenuOnlyWhenEnabled) {
   THtmlView view;
@@ -241,216 +242,32 @@ TEST(HtmlView, ContextMenuOnlyWhenEnabled) {
     return menu != nullptr;
   };
   EXPECT_FALSE(popup_after_request());
-  EnableContextMenu(view);
+  view.EnableContextMenu();
   EXPECT_TRUE(popup_after_request());
 }
 
-using TFailure = THtmlView::TFailure;
-
-struct TNavigateRow {
-  const char* Name;
-  QByteArray Answer;
-  bool Replaces;
-  const char* Shown;  // substring of the page shown afterwards
-  TFailure Reason = TFailure::NetworkError;
-  int Status = 0;
-};
-
-class Navigate : public ::testing::TestWithParam<TNavigateRow> {};
-
-TEST_P(Navigate, ReplacesThePageOnlyOnSuccess) {
-  const TNavigateRow& row = GetParam();
-  TTestServer server(row.Answer);
+// The page area shows what a fetch brings and keeps its page when the fetch fails; the fetch
+// itself is tested on its own (page_navigation_test.cpp).
+TEST(HtmlView, NavigateShowsTheFetchedPageOrKeepsTheOneShown) {
+  TTestServer server([](const QByteArray& request) {
+    if (request.startsWith("GET /check.php")) {
+      return TTestServer::Response(200, "text/html; charset=utf-8",
+                                   "<html><body>Новая версия 0.90</body></html>");
+    }
+    return TTestServer::Response(404, "text/html", "<html>Нет</html>");
+  });
   THtmlView view;
   Show(view, QStringLiteral("<html><body>Местная страница</body></html>"));
   QSignalSpy shown(&view, &THtmlView::NavigationShown);
   QSignalSpy failed(&view, &THtmlView::NavigationFailed);
-  view.Send(DTM_NAVIGATE, kNavigateFlags, 0,
-            ToU16(QStringLiteral("http://%1/check.php?id=1").arg(server.Host())));
-  ASSERT_TRUE((row.Replaces ? shown : failed).wait(kNetworkWaitMs));
-  EXPECT_EQ(shown.count(), row.Replaces ? 1 : 0);
-  ASSERT_EQ(failed.count(), row.Replaces ? 0 : 1);
-  if (!row.Replaces) {
-    EXPECT_EQ(failed[0][0].value<TFailure>(), row.Reason);
-    EXPECT_EQ(failed[0][1].toInt(), row.Status);
-  }
-  EXPECT_TRUE(view.toPlainText().contains(QString::fromUtf8(row.Shown)))
-      << view.toPlainText().toStdString();
-  // Qt asks once more after an answer that is not HTTP; always the same request.
-  ASSERT_GE(server.Requests.size(), 1);
-  for (const QByteArray& request : server.Requests) {
-    EXPECT_EQ(request, QByteArray("GET /check.php?id=1 HTTP/1.1"));
-  }
-}
-
-QByteArray Cp1251Bytes(const char* utf8) {
-  const std::string bytes = ui_test::Cp(utf8);
-  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Answers, Navigate,
-    ::testing::Values(
-        TNavigateRow{"utf8",
-                     TTestServer::Response(200, "text/html; charset=utf-8",
-                                           "<html><body>Новая версия 0.90</body></html>"),
-                     true, "Новая версия 0.90"},
-        TNavigateRow{
-            "cp1251_header",
-            TTestServer::Response(200, "text/html; charset=windows-1251",
-                                  Cp1251Bytes("<html><body>Ваша версия последняя</body></html>")),
-            true, "Ваша версия последняя"},
-        TNavigateRow{
-            "cp1251_meta",
-            TTestServer::Response(200, "text/html",
-                                  Cp1251Bytes("<html><head><meta http-equiv=\"Content-Type\" "
-                                              "content=\"text/html; charset=windows-1251\"></head>"
-                                              "<body>Обновлений нет</body></html>")),
-            true, "Обновлений нет"},
-        TNavigateRow{"no_charset_cp1251",
-                     TTestServer::Response(200, "", Cp1251Bytes("<html><body>Ёлка</body></html>")),
-                     true, "Ёлка"},
-        TNavigateRow{"plain_text",
-                     TTestServer::Response(200, "text/plain; charset=utf-8",
-                                           "Версия 0.90\n<b>не жирный</b>"),
-                     true, "Версия 0.90\n<b>не жирный</b>"},
-        TNavigateRow{
-            "scripts_never_run",
-            TTestServer::Response(200, "text/html; charset=utf-8",
-                                  "<html><head><script>document.write('ЗЛО')</script></head>"
-                                  "<body>Только текст</body></html>"),
-            true, "Только текст"},
-        TNavigateRow{"not_found", TTestServer::Response(404, "text/html", "<html>Нет</html>"),
-                     false, "Местная страница", TFailure::ErrorStatus, 404},
-        TNavigateRow{"server_error", TTestServer::Response(500, "text/html", "oops"), false,
-                     "Местная страница", TFailure::ErrorStatus, 500},
-        TNavigateRow{"not_a_page",
-                     TTestServer::Response(200, "application/octet-stream",
-                                           "\x7f"
-                                           "ELF"),
-                     false, "Местная страница", TFailure::NotAPage},
-        TNavigateRow{
-            "too_big_announced",
-            TTestServer::Response(200, "text/html", QByteArray(kNavigateMaxBytes + 10, 'a')), false,
-            "Местная страница", TFailure::TooLarge},
-        TNavigateRow{"too_big_unannounced",
-                     "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n" +
-                         QByteArray(kNavigateMaxBytes + 10, 'a'),
-                     false, "Местная страница", TFailure::TooLarge},
-        TNavigateRow{"redirect_to_a_file",
-                     TTestServer::Redirect(QStringLiteral("file:///etc/passwd")), false,
-                     "Местная страница", TFailure::RedirectRefused},
-        TNavigateRow{"garbage", QByteArray("not http at all\r\n\r\n"), false, "Местная страница",
-                     TFailure::NetworkError}),
-    ui_test::TByName());
-
-// A server that streams a page far beyond the cap is cut off once the cap is passed, not
-// read to its end first.
-TEST(HtmlView, EndlessAnswerIsCutOffAtTheCap) {
-  constexpr qint64 kHundredMegabytes = 100 * 1024 * 1024;
-  ui_test::TStreamingServer server(kHundredMegabytes);
-  THtmlView view;
-  Show(view, QStringLiteral("<html><body>Местная</body></html>"));
-  QSignalSpy failed(&view, &THtmlView::NavigationFailed);
-  view.Send(DTM_NAVIGATE, kNavigateFlags, 0,
-            ToU16(QStringLiteral("http://%1/check.php").arg(server.Host())));
+  view.Navigate(ToU16(QStringLiteral("http://%1/missing").arg(server.Host())));
   ASSERT_TRUE(failed.wait(kNetworkWaitMs));
-  EXPECT_EQ(failed[0][0].value<TFailure>(), TFailure::TooLarge);
-  ASSERT_TRUE(QTest::qWaitFor([&server] { return server.ClientClosed; }, kNetworkWaitMs));
-  EXPECT_GT(server.Sent, kNavigateMaxBytes);
-  EXPECT_LT(server.Sent, 4 * 1024 * 1024);
-  EXPECT_EQ(view.toPlainText(), QStringLiteral("Местная"));
-  RecordProperty("bytes_sent", static_cast<int>(server.Sent));
-  std::printf("endless answer: the server handed over %lld bytes before the view hung up\n",
-              static_cast<long long>(server.Sent));
-}
-
-struct TRedirectRow {
-  const char* Name;
-  // Where the update server sends the request, given its own port and the other server's.
-  std::function<QString(quint16 own, quint16 other)> Target;
-  bool Followed;
-};
-
-class Redirect : public ::testing::TestWithParam<TRedirectRow> {};
-
-TEST_P(Redirect, IsFollowedOnlyOnTheSameServer) {
-  const TRedirectRow& row = GetParam();
-  TTestServer other(TTestServer::Response(200, "text/html", "<html><body>Чужая</body></html>"));
-  quint16 own_port = 0;
-  TTestServer server([&](const QByteArray& request) {
-    if (request.startsWith("GET /check.php")) {
-      return TTestServer::Redirect(row.Target(own_port, other.serverPort()));
-    }
-    return TTestServer::Response(200, "text/html", "<html><body>Своя</body></html>");
-  });
-  own_port = server.serverPort();
-  THtmlView view;
-  Show(view, QStringLiteral("<html><body>Местная</body></html>"));
-  QSignalSpy shown(&view, &THtmlView::NavigationShown);
-  QSignalSpy failed(&view, &THtmlView::NavigationFailed);
-  view.Send(DTM_NAVIGATE, kNavigateFlags, 0,
-            ToU16(QStringLiteral("http://%1/check.php").arg(server.Host())));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() + failed.count() > 0; }, kNetworkWaitMs));
-  if (row.Followed) {
-    EXPECT_EQ(shown.count(), 1);
-    EXPECT_EQ(view.toPlainText(), QStringLiteral("Своя"));
-  } else {
-    ASSERT_EQ(failed.count(), 1);
-    EXPECT_EQ(failed[0][0].value<TFailure>(), TFailure::RedirectRefused);
-    EXPECT_EQ(view.toPlainText(), QStringLiteral("Местная"));
-  }
-  EXPECT_TRUE(other.Requests.isEmpty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Targets, Redirect,
-    ::testing::Values(
-        TRedirectRow{"same_server_other_path",
-                     [](quint16 own, quint16) {
-                       return QStringLiteral("http://127.0.0.1:%1/version.html").arg(own);
-                     },
-                     true},
-        TRedirectRow{"relative", [](quint16, quint16) { return QStringLiteral("/version.html"); },
-                     true},
-        TRedirectRow{"other_port",
-                     [](quint16, quint16 other) {
-                       return QStringLiteral("http://127.0.0.1:%1/check.php").arg(other);
-                     },
-                     false},
-        TRedirectRow{"other_host_name",
-                     [](quint16 own, quint16) {
-                       return QStringLiteral("http://localhost:%1/version.html").arg(own);
-                     },
-                     false}),
-    ui_test::TByName());
-
-struct TServerRow {
-  const char* Name;
-  const char* From;
-  const char* To;
-  bool Same;
-};
-
-TEST(HtmlView, SameServerMeansSchemeHostAndPort) {
-  for (const TServerRow row : {
-           TServerRow{"same", "http://a.example/x", "http://A.example/y", true},
-           TServerRow{"upgrade_to_https", "http://a.example/x", "https://a.example/y", true},
-           TServerRow{"explicit_default_port", "http://a.example/x", "http://a.example:80/", true},
-           TServerRow{"other_host", "http://a.example/x", "http://b.example/x", false},
-           TServerRow{"subdomain", "http://a.example/x", "http://evil.a.example/x", false},
-           TServerRow{"other_port", "http://a.example/x", "http://a.example:8080/x", false},
-           TServerRow{"https_to_http", "https://a.example/x", "http://a.example/x", false},
-           TServerRow{"upgrade_from_other_port", "http://a.example:8080/", "https://a.example/",
-                      false},
-           TServerRow{"loopback", "http://a.example/x", "http://127.0.0.1/x", false},
-           TServerRow{"file", "http://a.example/x", "file:///etc/passwd", false},
-       }) {
-    EXPECT_EQ(THtmlView::SameServer(QUrl(QString::fromLatin1(row.From)),
-                                    QUrl(QString::fromLatin1(row.To))),
-              row.Same)
-        << row.Name;
-  }
+  EXPECT_EQ(failed[0][0].value<THtmlView::TFailure>(), THtmlView::TFailure::ErrorStatus);
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("Местная страница"));
+  view.Navigate(ToU16(QStringLiteral("http://%1/check.php?id=1").arg(server.Host())));
+  ASSERT_TRUE(shown.wait(kNetworkWaitMs));
+  EXPECT_EQ(view.toPlainText(), QStringLiteral("Новая версия 0.90"));
+  EXPECT_FALSE(view.Navigation().Running());
 }
 
 TEST(HtmlView, ScriptTextIsNotShown) {
@@ -460,52 +277,13 @@ TEST(HtmlView, ScriptTextIsNotShown) {
   EXPECT_FALSE(view.toPlainText().contains(QStringLiteral("ЗЛО")));
 }
 
-TEST(HtmlView, NavigateRefusesAddressesOutsideTheWeb) {
-  for (const char* address : {"file:///etc/passwd", "ftp://127.0.0.1/x", "qrc:/pestrel.png",
-                              "/etc/passwd", "http://", "javascript:alert(1)"}) {
-    THtmlView view;
-    Show(view, QStringLiteral("<html><body>Местная</body></html>"));
-    QSignalSpy failed(&view, &THtmlView::NavigationFailed);
-    view.Send(DTM_NAVIGATE, kNavigateFlags, 0, ToU16(QString::fromLatin1(address)));
-    ASSERT_EQ(failed.count(), 1) << address;
-    EXPECT_EQ(failed[0][0].value<TFailure>(), TFailure::BadAddress) << address;
-    EXPECT_FALSE(view.Navigating()) << address;
-    EXPECT_EQ(view.toPlainText(), QStringLiteral("Местная")) << address;
-  }
-}
-
-TEST(HtmlView, UnreachableServerKeepsThePage) {
-  THtmlView view;
-  Show(view, QStringLiteral("<html><body>Местная</body></html>"));
-  QSignalSpy failed(&view, &THtmlView::NavigationFailed);
-  view.Send(DTM_NAVIGATE, kNavigateFlags, 0,
-            ToU16(QStringLiteral("http://127.0.0.1:%1/check.php").arg(ui_test::ClosedPort())));
-  ASSERT_TRUE(failed.wait(kNetworkWaitMs));
-  EXPECT_EQ(failed[0][0].value<TFailure>(), TFailure::Refused);
-  EXPECT_EQ(view.toPlainText(), QStringLiteral("Местная"));
-}
-
-TEST(HtmlView, SilentServerTimesOut) {
-  TTestServer silent([](const QByteArray&) { return QByteArray(); });
-  THtmlView view;
-  QSignalSpy failed(&view, &THtmlView::NavigationFailed);
-  view.Send(DTM_NAVIGATE, kNavigateFlags, 0,
-            ToU16(QStringLiteral("http://%1/check.php").arg(silent.Host())));
-  // Shortened for a fetch already under way.
-  view.SetNavigateTimeout(200);
-  ASSERT_TRUE(failed.wait(kNetworkWaitMs));
-  EXPECT_EQ(failed[0][0].value<TFailure>(), TFailure::TimedOut);
-  EXPECT_FALSE(view.Navigating());
-}
-
 TEST(HtmlView, APageGivenLaterWinsOverAFetchUnderWay) {
   TTestServer server(TTestServer::Response(200, "text/html", "<html><body>Сервер</body></html>"));
   THtmlView view;
   QSignalSpy shown(&view, &THtmlView::NavigationShown);
-  view.Send(DTM_NAVIGATE, kNavigateFlags, 0,
-            ToU16(QStringLiteral("http://%1/").arg(server.Host())));
+  view.Navigate(ToU16(QStringLiteral("http://%1/").arg(server.Host())));
   Show(view, QStringLiteral("<html><body>Позже</body></html>"));
-  EXPECT_FALSE(view.Navigating());
+  EXPECT_FALSE(view.Navigation().Running());
   QTest::qWait(300);
   EXPECT_EQ(shown.count(), 0);
   EXPECT_EQ(view.toPlainText(), QStringLiteral("Позже"));
@@ -591,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                     f.close();
                   },
                   2}),
-    ui_test::TByName());
+    testing::TRowName());
 
 TEST(ModalDisplay, OwnCloseHandlerRunsOutsideTheModalDisplay) {
   TCountingForm form;
@@ -639,8 +417,7 @@ TEST(SoftKeys, FollowTheirEntriesAndTheFunctionKeys) {
 struct TStoredRow {
   const char* Name;
   const char* Text;
-  bool IsNumber;
-  uint32_t Value;
+  std::optional<int32_t> Number;  // nothing: stored, but not as a number
 };
 
 class SettingsStoreValue : public ::testing::TestWithParam<TStoredRow> {};
@@ -655,46 +432,36 @@ TEST_P(SettingsStoreValue, ReadsOnlyWholeNumbersOf32Bits) {
   file.write(QByteArray("[General]\nFontSize=") + row.Text + "\n");
   file.close();
   TQtSettingsStore store(path);
-  EXPECT_TRUE(store.KeyExists());
-  EXPECT_TRUE(store.ValueExists("FontSize"));
-  EXPECT_FALSE(store.ValueExists("NightMode"));
-  uint32_t value = 12345;
-  EXPECT_EQ(store.ReadDword("FontSize", value), row.IsNumber);
-  if (row.IsNumber) {
-    EXPECT_EQ(value, row.Value);
-  }
+  EXPECT_FALSE(store.Read("NightMode")) << "a value the file does not hold";
+  const std::optional<TStoredValue> stored = store.Read("FontSize");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->Number, row.Number);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SettingsStoreValue,
-    ::testing::Values(TStoredRow{"two", "2", true, 2}, TStoredRow{"zero", "0", true, 0},
-                      TStoredRow{"leading_zero", "007", true, 7},
-                      TStoredRow{"largest", "4294967295", true, 4294967295u},
-                      TStoredRow{"minus_one", "-1", true, 0xFFFFFFFFu},
-                      TStoredRow{"smallest", "-2147483648", true, 0x80000000u},
-                      TStoredRow{"too_big", "4294967296", false, 0},
-                      TStoredRow{"too_small", "-2147483649", false, 0},
-                      TStoredRow{"word", "big", false, 0}, TStoredRow{"fraction", "1.5", false, 0},
-                      TStoredRow{"empty", "", false, 0}, TStoredRow{"plus", "+3", false, 0},
-                      TStoredRow{"hex", "0x10", false, 0}, TStoredRow{"list", "1,2", false, 0},
-                      TStoredRow{"spaced", "1 2", false, 0}),
-    ui_test::TByName());
+INSTANTIATE_TEST_SUITE_P(Texts, SettingsStoreValue,
+                         ::testing::Values(TStoredRow{"two", "2", 2}, TStoredRow{"zero", "0", 0},
+                                           TStoredRow{"leading_zero", "007", 7},
+                                           TStoredRow{"largest", "4294967295", -1},
+                                           TStoredRow{"minus_one", "-1", -1},
+                                           TStoredRow{"smallest", "-2147483648", INT32_MIN},
+                                           TStoredRow{"too_big", "4294967296", std::nullopt},
+                                           TStoredRow{"too_small", "-2147483649", std::nullopt},
+                                           TStoredRow{"word", "big", std::nullopt},
+                                           TStoredRow{"fraction", "1.5", std::nullopt},
+                                           TStoredRow{"empty", "", std::nullopt},
+                                           TStoredRow{"plus", "+3", std::nullopt},
+                                           TStoredRow{"hex", "0x10", std::nullopt},
+                                           TStoredRow{"list", "1,2", std::nullopt},
+                                           TStoredRow{"spaced", "1 2", std::nullopt}),
+                         testing::TRowName());
 
-TEST(SettingsStore, KeyExistsWithItsFileAndWritesLandOnDisk) {
+TEST(SettingsStore, NothingIsStoredBeforeItsFileAndOneWriteMakesIt) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("deep/Pestrel/pestrel.conf"));
   TQtSettingsStore store(path);
-  EXPECT_FALSE(store.KeyExists());
-  EXPECT_FALSE(store.ValueExists("FontSize"));
-  uint32_t value = 0;
-  EXPECT_FALSE(store.ReadDword("FontSize", value));
-  EXPECT_FALSE(store.WriteDword("FontSize", 3)) << "writing needs the key";
-  ASSERT_TRUE(store.CreateKey());
-  EXPECT_TRUE(store.KeyExists());
-  EXPECT_TRUE(store.WriteDword("NightMode", 1));
-  EXPECT_TRUE(store.WriteDword("FontSize", 4));
-  EXPECT_TRUE(store.WriteDword("AntiMat", 0xFFFFFFFFu));
-  store.CloseKey();
+  EXPECT_FALSE(store.Read("FontSize"));
+  const TSettingsValue values[] = {{"NightMode", 1}, {"FontSize", 4}, {"AntiMat", -1}};
+  ASSERT_TRUE(store.Write(values));
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray text = file.readAll();
@@ -702,8 +469,15 @@ TEST(SettingsStore, KeyExistsWithItsFileAndWritesLandOnDisk) {
   EXPECT_TRUE(text.contains("FontSize=4")) << text.toStdString();
   EXPECT_TRUE(text.contains("AntiMat=4294967295")) << text.toStdString();
   TQtSettingsStore again(path);
-  ASSERT_TRUE(again.ReadDword("AntiMat", value));
-  EXPECT_EQ(static_cast<int32_t>(value), -1);
+  const std::optional<TStoredValue> anti_mat = again.Read("AntiMat");
+  ASSERT_TRUE(anti_mat);
+  EXPECT_EQ(anti_mat->Number, -1);
+
+  // A later write changes its own values and keeps the others.
+  const TSettingsValue size[] = {{"FontSize", 0}};
+  ASSERT_TRUE(again.Write(size));
+  EXPECT_EQ(again.Read("FontSize")->Number, 0);
+  EXPECT_EQ(again.Read("NightMode")->Number, 1);
 }
 
 TEST(SettingsStore, DefaultFileFollowsXdgConfigHome) {
@@ -718,7 +492,7 @@ TEST(SettingsStore, DefaultFileFollowsXdgConfigHome) {
 }
 
 // A first save that fails (here: no byte may be written, as on a full disk) leaves no
-// settings file at all; an empty one would read as a key without values from then on.
+// settings file at all, and says so.
 TEST(SettingsStore, AFailedFirstSaveLeavesNoFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("Pestrel/pestrel.conf"));
@@ -729,49 +503,42 @@ TEST(SettingsStore, AFailedFirstSaveLeavesNoFile) {
   rlimit none = saved;
   none.rlim_cur = 0;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
-  const bool created = store.CreateKey();
-  store.WriteDword("NightMode", 1);
-  store.WriteDword("FontSize", 4);
-  store.WriteDword("AntiMat", 1);
-  store.CloseKey();
+  const TSettingsValue values[] = {{"NightMode", 1}, {"FontSize", 4}, {"AntiMat", 1}};
+  const bool written = store.Write(values);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
-  EXPECT_TRUE(created) << "the folder can be written to";
+  EXPECT_FALSE(written);
   EXPECT_FALSE(QFileInfo::exists(path));
-  EXPECT_FALSE(store.KeyExists());
+  EXPECT_FALSE(store.Read("NightMode"));
   EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("Pestrel")))
                   .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
       << "no temporary or lock file either";
 }
 
-TEST(SettingsStore, UnwritableFolderRefusesTheKey) {
+TEST(SettingsStore, UnwritableFolderIsNotWritten) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   TQtSettingsStore store(QStringLiteral("/proc/pestrel/pestrel.conf"));
-  EXPECT_FALSE(store.CreateKey());
+  const TSettingsValue values[] = {{"NightMode", 1}};
+  EXPECT_FALSE(store.Write(values));
 }
 
 TEST(Clipboard, PutsAndEmptiesTheSystemClipboard) {
   TQtClipboard clipboard;
-  EXPECT_FALSE(clipboard.SetUnicodeText(u"закрыт")) << "only an open clipboard takes text";
-  ASSERT_TRUE(clipboard.Open());
-  clipboard.Empty();
-  EXPECT_TRUE(clipboard.SetUnicodeText(u"Тост за защитников!"));
-  clipboard.Close();
+  EXPECT_TRUE(clipboard.SetText(u"Тост за защитников!"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Тост за защитников!"));
-  ASSERT_TRUE(clipboard.Open());
-  clipboard.Empty();
-  clipboard.Close();
+  EXPECT_TRUE(clipboard.SetText(u""));
   EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
 }
 
 struct TBoxRow {
-  int32_t Icon;
+  TMessageIcon Icon;
   QMessageBox::Icon Expected;
 };
 
 TEST(MessageBox, TitledPestrelWithOkAndTheAskedIcon) {
-  for (const TBoxRow row : {TBoxRow{kIconError, QMessageBox::Critical},
-                            TBoxRow{kIconExclamation, QMessageBox::Warning}}) {
+  for (const TBoxRow row : {TBoxRow{TMessageIcon::Error, QMessageBox::Critical},
+                            TBoxRow{TMessageIcon::Exclamation, QMessageBox::Warning},
+                            TBoxRow{TMessageIcon::Information, QMessageBox::Information}}) {
     auto seen = std::make_shared<ui_test::TSeenBox>();
     ui_test::AcceptNextMessageBox(seen);
     TQtMessageBox().Show(u"Ничего не найдено.", row.Icon);
@@ -786,7 +553,7 @@ TEST(MessageBox, TitledPestrelWithOkAndTheAskedIcon) {
 TEST(MessageBox, CarriesTheDetailAsItsInformativeText) {
   auto seen = std::make_shared<ui_test::TSeenBox>();
   ui_test::AcceptNextMessageBox(seen);
-  TQtMessageBox().Show(u"Ошибка загрузки базы!", kIconError, u"Недостаточно памяти.");
+  TQtMessageBox().Show(u"Ошибка загрузки базы!", TMessageIcon::Error, u"Недостаточно памяти.");
   ASSERT_TRUE(seen->Seen);
   EXPECT_EQ(seen->Text, QStringLiteral("Ошибка загрузки базы!"));
   EXPECT_EQ(seen->Detail, QStringLiteral("Недостаточно памяти."));
@@ -824,7 +591,6 @@ TEST(Cursor, WaitThenArrow) {
   ShowArrowCursor();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
-
 
 }  // namespace
 }  // namespace pestrel

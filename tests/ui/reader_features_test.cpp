@@ -16,8 +16,9 @@
 #include <memory>
 
 #include "platform/memory.h"
-#include "platform/qt/html_view.h"
+#include "qt/html_view.h"
 #include "tests/ui/ui_fixtures.h"
+#include "text/html_sanitize.h"
 #include "ui/main_form.h"
 #include "ui/matches_form.h"
 #include "ui/party_form.h"
@@ -322,6 +323,53 @@ TEST_F(ReaderFeatures, ShowStepsByItselfAndReturnsWhereItEnded) {
     EXPECT_EQ(Strip(viewer), QStringLiteral("Анекдоты · 4 / 6"));
     QTest::keyClick(viewer.Html(), Qt::Key_Right);
     EXPECT_EQ(PageText(viewer.Html()).trimmed(), QStringLiteral("Запись номер 4"));
+  });
+}
+
+// An item of 900 KiB of "a" froze the reader for minutes. It takes the same way into the page
+// area as an item, as a favourite and in the show, and shows at once in each; the copy
+// command still copies the item as it is.
+TEST_F(ReaderFeatures, LongItemShowsAtOnceAsItemAsFavouriteAndInTheShow) {
+  constexpr size_t kLength = 900 * 1024;
+  program_.Add({"23_long", "Длинная", "noshuffle", {std::string(kLength, 'a'), "Короткая"}});
+  Start();
+  const QString start_of_page(1000, u'a');
+  const auto shows_within_a_second = [&](QWidget* html, const std::function<void()>& step) {
+    const double start = ui_test::ProcessorSeconds();
+    step();
+    html->grab();
+    EXPECT_LT(ui_test::ProcessorSeconds() - start, 1.0);
+    EXPECT_TRUE(PageText(html).remove(QChar(kSanitizeRunBreak)).startsWith(start_of_page));
+  };
+  Read(QStringLiteral("Длинная"), [&](TViewerForm& viewer) {
+    shows_within_a_second(viewer.Html(), [&] { QTest::keyClick(viewer.Html(), Qt::Key_Right); });
+    QTest::keyClick(viewer.Html(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(harness_->Clipboard.text.has_value());
+    EXPECT_TRUE(*harness_->Clipboard.text == std::u16string(kLength, u'a'));
+    // Both items, so that the favourites have a show.
+    QTest::keyClick(viewer.Html(), Qt::Key_D, Qt::ControlModifier);
+    QTest::keyClick(viewer.Html(), Qt::Key_Right);
+    QTest::keyClick(viewer.Html(), Qt::Key_D, Qt::ControlModifier);
+  });
+  Read(QStringLiteral("Избранное"), [&](TViewerForm& viewer) {
+    shows_within_a_second(viewer.Html(), [&] { viewer.SoftKeys()->PressRight(); });
+    harness_->Clipboard.text.reset();
+    QTest::keyClick(viewer.Html(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(harness_->Clipboard.text.has_value());
+    EXPECT_TRUE(*harness_->Clipboard.text == std::u16string(kLength, u'a'));
+    bool shown = false;
+    const double start = ui_test::ProcessorSeconds();
+    OnModal(QStringLiteral("PartyForm"), [&](QWidget* window) {
+      shown = true;
+      auto& party = *static_cast<TPartyForm*>(window);
+      party.Html()->grab();
+      EXPECT_LT(ui_test::ProcessorSeconds() - start, 1.0);
+      EXPECT_TRUE(
+          PageText(party.Html()).remove(QChar(kSanitizeRunBreak)).startsWith(start_of_page));
+      QTest::keyClick(party.Html(), Qt::Key_Escape);
+    });
+    QTest::keyClick(viewer.Html(), Qt::Key_F5);
+    EXPECT_TRUE(shown);
   });
 }
 

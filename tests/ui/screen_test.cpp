@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <cmath>
 
-#include "platform/qt/form.h"
+#include "qt/form.h"
 #include "tests/ui/ui_fixtures.h"
 #include "ui/about_form.h"
 #include "ui/main_form.h"

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "platform/memory.h"
-#include "platform/qt/form.h"
-#include "platform/qt/services_qt.h"
+#include "qt/form.h"
+#include "qt/services_qt.h"
 #include "ui/context.h"
 #include "ui/main_form.h"
 #include "ui/matches_form.h"

@@ -14,9 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <filesystem>
 #include <future>
 
-#include "platform/qt/single_instance.h"
+#include "qt/single_instance.h"
 #include "tests/ui/ui_fixtures.h"
 
 namespace pestrel {
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TJunkRow{"file_too_long",
                                "open /" + QByteArray(kChannelMaxPath, 'a') + "\nraise\n"},
                       TJunkRow{"endless_line", QByteArray(3 * kChannelMaxPath, 'r')}),
-    ui_test::TByName());
+    testing::TRowName());
 
 TEST_F(SingleInstanceChannel, ServesOnlyAFewConnectionsAndDropsIdleOnes) {
   first_->SetIdleTimeout(300);
@@ -212,6 +213,44 @@ TEST_F(SingleInstanceChannel, RefusesAPeerOfAnotherUser) {
   QTest::qWait(20);
   EXPECT_EQ(raised.count(), 0);
   EXPECT_TRUE(HandOverServed(first_->SocketPath(), {}));
+}
+
+// The descriptors the process holds now.
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// Every descriptor the channel opens (the lock, the listening socket, each connection, a
+// later start's own) is closed again, whichever way a connection ends: once a reader that
+// served junk, an idle peer and a request, and still had a peer connected, is gone, the
+// process holds what it held before.
+TEST(SingleInstanceGuard, LeavesNoDescriptorOpen) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.filePath(QStringLiteral("pestrel"));
+  const int before = OpenDescriptors();
+  std::unique_ptr<TRawClient> still_connected;
+  {
+    TSingleInstance first(folder);
+    ASSERT_EQ(first.Claim(), TInstanceOutcome::First);
+    first.SetIdleTimeout(200);
+    {
+      TRawClient junk(first.SocketPath());
+      junk.Send("nonsense\n");
+      EXPECT_TRUE(junk.ClosedByServer(kStartWaitMs));
+      TRawClient idle(first.SocketPath());
+      EXPECT_TRUE(idle.ClosedByServer(kStartWaitMs));
+    }
+    still_connected = std::make_unique<TRawClient>(first.SocketPath());
+    EXPECT_TRUE(HandOverServed(first.SocketPath(), {QStringLiteral("/tmp/база.psl")}));
+  }
+  still_connected.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST(SingleInstanceGuard, StaleSocketFileIsReplaced) {
@@ -314,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::string();
                    },
                    false}),
-    ui_test::TByName());
+    testing::TRowName());
 
 TEST(SingleInstanceGuard, DefaultFolderIsTheRuntimeFolderOnlyWhenPrivate) {
   const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");

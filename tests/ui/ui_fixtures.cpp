@@ -1,6 +1,7 @@
 #include "tests/ui/ui_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,10 +12,9 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTextBrowser>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 
-#include "bases/cp1251.h"
 #include "bases/record.h"
 #include "ui/main_form.h"
 #include "ui/search_form.h"
@@ -27,26 +27,18 @@ constexpr int kPollMs = 10;
 constexpr int kGiveUpPolls = 1000;  // a hang guard, not a measure of speed
 }  // namespace
 
-std::string Cp(const char* utf8) {
-  std::u16string text;
-  EXPECT_TRUE(DecodeUtf8(utf8, text)) << utf8;
-  std::string out;
-  EXPECT_TRUE(EncodeCp1251(text, out)) << utf8;
-  return out;
-}
-
 TFixtureFolder::TFixtureFolder() {
   EXPECT_TRUE(dir_.isValid());
 }
 
 void TFixtureFolder::Add(const TFixtureBase& base) {
-  std::string header = "id=" + base.Id + "\r\nname=" + Cp(base.Name.c_str()) +
-                       "\r\ndescr=" + Cp(base.Descr.c_str()) +
-                       "\r\nitems=" + Cp("запись,записи,записей") + "\r\noptions=" + base.Options +
-                       "\r\ncount=" + std::to_string(base.Items.size()) + "\r\ndate=" + base.Date +
-                       "\r\n";
+  std::string header =
+      "id=" + base.Id + "\r\nname=" + testing::ToCp1251(base.Name) +
+      "\r\ndescr=" + testing::ToCp1251(base.Descr) +
+      "\r\nitems=" + testing::ToCp1251("запись,записи,записей") + "\r\noptions=" + base.Options +
+      "\r\ncount=" + std::to_string(base.Items.size()) + "\r\ndate=" + base.Date + "\r\n";
   std::string body;
-  for (const std::string& item : base.Items) body += Cp(item.c_str()) + "\r\n";
+  for (const std::string& item : base.Items) body += testing::ToCp1251(item) + "\r\n";
   const std::string record = BuildRecord(header, body);
   QFile file(BaseFile(base.Id));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -149,6 +141,19 @@ void AnswerSearch(const QString& word) {
 
 QString PageText(QWidget* html) {
   return static_cast<QTextBrowser*>(html)->toPlainText();
+}
+
+double ProcessorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+QWidget* FindWindow(const QString& name) {
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == name) return window;
+  }
+  return nullptr;
 }
 
 }  // namespace pestrel::ui_test

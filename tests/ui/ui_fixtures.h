@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "platform/memory.h"
-#include "platform/qt/services_qt.h"
+#include "qt/services_qt.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/rows.h"
 #include "ui/context.h"
 #include "viewer/state.h"
 
@@ -37,9 +39,6 @@ inline void PrintTo(const QRect& rect, std::ostream* out) {
 }
 
 namespace pestrel::ui_test {
-
-// UTF-8 test text to the cp1251 bytes a base stores.
-std::string Cp(const char* utf8);
 
 struct TFixtureBase {
   std::string Id;
@@ -106,19 +105,15 @@ std::vector<std::string> NumberedItems(int count);
 // Types `word` into the next search dialog and confirms it with "Найти".
 void AnswerSearch(const QString& word);
 
-// Names parameterised cases after the `Name` field of their row.
-struct TByName {
-  template <class TRow>
-  std::string operator()(const ::testing::TestParamInfo<TRow>& row) const {
-    std::string name = row.param.Name;
-    for (char& ch : name) {
-      if (ch == ' ') ch = '_';
-    }
-    return name;
-  }
-};
-
 // The plain text of a page area.
 QString PageText(QWidget* html);
+
+// The processor time the test process has used, in seconds: what a "no freeze" bound
+// measures, since other work on the machine does not add to it.
+double ProcessorSeconds();
+
+// The program's window of the object name `name` (the main window is "MainForm", the viewer
+// "ViewerForm"); null while there is none.
+QWidget* FindWindow(const QString& name);
 
 }  // namespace pestrel::ui_test

@@ -7,7 +7,7 @@
 #include <QLoggingCategory>
 #include <string>
 
-#include "platform/qt/services_qt.h"
+#include "qt/services_qt.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -19,8 +19,8 @@
 #include <memory>
 #include <ostream>
 
-#include "platform/qt/form.h"
-#include "platform/qt/html_view.h"
+#include "qt/form.h"
+#include "qt/html_view.h"
 #include "tests/ui/ui_fixtures.h"
 #include "ui/main_form.h"
 #include "ui/matches_form.h"
@@ -355,7 +355,7 @@ TEST_P(ViewerCloseKeys, AreACloseRequest) {
 INSTANTIATE_TEST_SUITE_P(Keys, ViewerCloseKeys,
                          ::testing::Values(TCloseRow{"escape", Qt::Key_Escape, Qt::NoModifier},
                                            TCloseRow{"ctrl_w", Qt::Key_W, Qt::ControlModifier}),
-                         ui_test::TByName());
+                         testing::TRowName());
 
 TEST(PositionStrip, FollowsStepsWrapsAndSearchHits) {
   TReader reader({"23_strip", "Тосты", "noshuffle", NumberedItems(4)});

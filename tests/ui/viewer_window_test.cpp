@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "platform/qt/html_view.h"
+#include "qt/html_view.h"
 #include "tests/ui/ui_fixtures.h"
 #include "ui/main_form.h"
 #include "ui/search_form.h"
@@ -29,6 +29,8 @@
 
 namespace pestrel {
 namespace {
+
+using testing::PrintTo;  // found by argument lookup for the rows below
 
 using ui_test::AnswerSearch;
 using ui_test::NumberedItems;
@@ -123,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TStepRow{"one_item", 1, false, {}, {}},
                       TStepRow{"two_items", 2, true, {0, 1, 0}, {0, 1, 0}},
                       TStepRow{"five_items", 5, true, {2, 3, 4, 0, 1, 2}, {0, 4, 3, 2, 1, 0}}),
-    ui_test::TByName());
+    testing::TRowName());
 
 // What the reader sees in the popup: the visible entries' captions, "-" for separators.
 QStringList VisibleEntries(QMenu* menu) {
@@ -204,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TMenuRow{"several", 3, "header", Without(kFullMenu, "Ан&тимат"), true},
                       TMenuRow{"several_obscene", 3, "noshuffle,obscene", kFullMenu, true},
                       TMenuRow{"empty_base", 0, "", kOneItemMenu, false}),
-    ui_test::TByName());
+    testing::TRowName());
 
 bool HasGreenText(const QImage& image) {
   for (int y = 0; y < image.height(); ++y) {
@@ -292,19 +294,11 @@ TEST_F(ViewerWindow, AsterisksApplyFromTheNextItem) {
 class TCountingStore : public ISettingsStore {
  public:
   explicit TCountingStore(ISettingsStore& store) : store_(store) {}
-  bool KeyExists() override { return store_.KeyExists(); }
-  bool ValueExists(std::string_view name) override { return store_.ValueExists(name); }
-  bool ReadDword(std::string_view name, uint32_t& value) override {
-    return store_.ReadDword(name, value);
-  }
-  bool CreateKey() override {
+  std::optional<TStoredValue> Read(std::string_view name) override { return store_.Read(name); }
+  bool Write(std::span<const TSettingsValue> values) override {
     ++Saves;
-    return store_.CreateKey();
+    return store_.Write(values);
   }
-  bool WriteDword(std::string_view name, uint32_t value) override {
-    return store_.WriteDword(name, value);
-  }
-  void CloseKey() override { store_.CloseKey(); }
 
   int Saves = 0;
 
@@ -317,10 +311,6 @@ struct TCloseRow {
   std::function<void(TViewerForm&)> Close;
   int Result;  // the modal result the way of closing ends with
 };
-
-void PrintTo(const TCloseRow& row, std::ostream* out) {
-  *out << row.Name;
-}
 
 class ClosingWays : public ViewerWindow, public ::testing::WithParamInterface<TCloseRow> {};
 
@@ -371,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCloseRow{"escape", [](TViewerForm& v) { QTest::keyClick(&v, Qt::Key_Escape); }, -1},
         // What the window manager's close button sends: a close request to the window.
         TCloseRow{"window_close_button", [](TViewerForm& v) { v.windowHandle()->close(); }, -1}),
-    ui_test::TByName());
+    testing::TRowName());
 
 TEST_F(ViewerWindow, StoredValuesMarkTheirEntries) {
   Open({"23_test", "База", "obscene", NumberedItems(3)});
@@ -420,8 +410,10 @@ class SearchDialog : public ::testing::TestWithParam<TPromptRow> {};
 TEST_P(SearchDialog, ResultAndWord) {
   const TPromptRow& row = GetParam();
   for (int round = 0; round < 2; ++round) {
-    OnModal(QStringLiteral("SearchForm"), [&row](QWidget* window) {
+    int result = 0;
+    OnModal(QStringLiteral("SearchForm"), [&row, &result](QWidget* window) {
       auto& form = *static_cast<TSearchForm*>(window);
+      QObject::connect(&form, &QDialog::finished, [&result](int ended) { result = ended; });
       EXPECT_EQ(form.windowTitle(), QStringLiteral("Поиск"));
       EXPECT_EQ(form.PromptLabel()->text(), QStringLiteral("Что ищем?"));
       EXPECT_TRUE(form.HintLabel()->text().startsWith(QStringLiteral("Введите слово")));
@@ -441,9 +433,9 @@ TEST_P(SearchDialog, ResultAndWord) {
         form.done(-99);
       }
     });
-    std::u16string word = u"(прежнее)";
-    EXPECT_EQ(TSearchPrompt().Run(word), row.Result);
-    EXPECT_EQ(word, row.WordReturned ? u"Ёж*к" : u"(прежнее)");
+    const std::optional<std::u16string> word = TSearchPrompt().Run();
+    EXPECT_EQ(result, row.Result);
+    EXPECT_EQ(word, row.WordReturned ? std::optional<std::u16string>(u"Ёж*к") : std::nullopt);
   }
 }
 
@@ -471,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
                      QCoreApplication::sendEvent(f.Edit(), &enter);
                    },
                    1, true}),
-    ui_test::TByName());
+    testing::TRowName());
 
 TEST_F(ViewerWindow, SearchShowsMatchesInStoredOrderThenSaysNothingFound) {
   Open({"23_test",
@@ -508,7 +500,8 @@ TEST_F(ViewerWindow, SearchShowsMatchesInStoredOrderThenSaysNothingFound) {
     EXPECT_EQ(QApplication::focusWidget(), viewer.Html());
     viewer.DoneButton()->click();
   });
-  EXPECT_EQ(harness_.State.Search.SearchPattern, std::string("*") + ui_test::Cp("ВНЕ*РЕД") + "*");
+  EXPECT_EQ(harness_.State.Search.SearchPattern,
+            std::string("*") + testing::ToCp1251("ВНЕ*РЕД") + "*");
 }
 
 }  // namespace

@@ -12,19 +12,21 @@
 #include <vector>
 
 #include "bases/body.h"
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/record.h"
+#include "platform/memory.h"
 #include "render/info_page.h"
 #include "tests/bases/fixtures.h"
-#include "tests/viewer/test_util.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/rows.h"
+#include "text/cp1251.h"
 #include "viewer/viewer.h"
 
 namespace pestrel {
 namespace {
 
-using test_util::Cp;
-using test_util::PrintTo;  // found by argument lookup for the rows below
+using testing::Cp;
+using testing::PrintTo;  // found by argument lookup for the rows below
 namespace fs = std::filesystem;
 
 using testing::ReadFile;
@@ -216,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         TLineRow{"MonthThirteen", Line("x", "Кот", "2025-13-01", "", "Кот"), false},
         TLineRow{"RepeatedFavourite", Line("toasts", "За дружбу!", "2025-05-05", "", "За дружбу!"),
                  false}),
-    test_util::TRowName());
+    testing::TRowName());
 
 // --- The favourites as a base ---------------------------------------------------------------
 
@@ -278,13 +280,13 @@ class ViewerFavouritesReadingTest : public ::testing::Test {
                         int32_t antimat) {
     TProgramState state;
     state.Catalogue = std::move(catalogue);
-    test_util::TViewerHarness harness;
+    TMemoryServices harness;
     TViewerLogic viewer(state, harness.Services(), std::move(reading));
     viewer.Show();
     state.Settings.AntiMat = antimat;
     viewer.ShowItem(index);
     EXPECT_EQ(viewer.ShownItem(), index);
-    return harness.Html.Page;
+    return harness.View.Page;
   }
 
   TTempFolder folder_;
@@ -333,7 +335,7 @@ TEST_F(ViewerFavouritesReadingTest, OpensAtTheFirstAndStepsInTheOrderAdded) {
   }
   TProgramState state;
   state.Catalogue.Bases.push_back(FavouritesCatalogueEntry(favourites.Items()));
-  test_util::TViewerHarness harness;
+  TMemoryServices harness;
   const auto open = [&] {
     return TViewerLogic(state, harness.Services(), FavouritesReadingState(favourites.Items(), 0));
   };

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
 #include "bases/record.h"
 #include "platform/memory.h"
 #include "tests/bases/fixtures.h"
-#include "tests/viewer/test_util.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/rows.h"
+#include "text/cp1251.h"
 #include "viewer/library.h"
 #include "viewer/settings.h"
 #include "viewer/viewer.h"
@@ -21,7 +22,7 @@
 namespace pestrel {
 namespace {
 
-using test_util::Cp;
+using testing::Cp;
 using testing::MakeRecord;
 using testing::ReadFile;
 using testing::TTempDir;
@@ -94,7 +95,7 @@ TEST_F(LibraryLogic, NamedFilesComeFirstAndEachThatFailsIsNamedWithItsReason) {
   ASSERT_EQ(messages_.shown.size(), 2u);
   EXPECT_EQ(messages_.shown[0].first,
             u"Не удалось открыть базу из файла «" + U16(dir_ / "named/text.psl") + u"».");
-  EXPECT_EQ(messages_.shown[0].second, kIconError);
+  EXPECT_EQ(messages_.shown[0].second, TMessageIcon::Error);
   EXPECT_EQ(messages_.details[0], u"Файл не является базой.");
   EXPECT_EQ(messages_.details[1], u"Файл базы не найден или не читается.");
 
@@ -115,7 +116,7 @@ TEST_F(LibraryLogic, NoBaseAnywhereSaysSoAfterTheFilesThatFailed) {
   EXPECT_FALSE(logic_.FindBases(places_));
   ASSERT_EQ(messages_.shown.size(), 2u);
   EXPECT_EQ(messages_.shown[1].first, u"Ошибка: не найдено ни одной базы!");
-  EXPECT_EQ(messages_.shown[1].second, kIconError);
+  EXPECT_EQ(messages_.shown[1].second, TMessageIcon::Error);
 }
 
 // Discovery begun on its own thread lists what discovery in place lists, with the same
@@ -226,7 +227,7 @@ struct TDropRow {
   std::function<std::string(const TTempDir&)> Make;
   std::u16string Text;  // the box's text after "Файл «NAME» не добавлен в базы"
   std::u16string Detail;  // empty: not checked
-  int32_t Icon;
+  TMessageIcon Icon;
 };
 
 void PrintTo(const TDropRow& row, std::ostream* out) {
@@ -265,13 +266,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  WriteFile(d / "named/d.psl", bytes);
                                  return d / "named/d.psl";
                                },
-                               u".", u"Данные базы повреждены.", kIconError},
+                               u".", u"Данные базы повреждены.", TMessageIcon::Error},
                       TDropRow{"not_a_base",
                                [](const TTempDir& d) {
                                  WriteFile(d / "named/notes.txt", "text");
                                  return d / "named/notes.txt";
                                },
-                               u".", u"Файл не является базой.", kIconError},
+                               u".", u"Файл не является базой.", TMessageIcon::Error},
                       TDropRow{"id_of_the_programs_base",
                                [](const TTempDir& d) {
                                  WriteFile(d / "named/p.psl", Base("prog", u"Копия", u""));
@@ -279,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                u": база «Программа» с тем же id уже есть в списке.",
                                {},
-                               kIconExclamation},
+                               TMessageIcon::Exclamation},
                       TDropRow{"id_of_a_base_in_the_users_folder",
                                [](const TTempDir& d) {
                                  WriteFile(d / "named/m2.psl", Base("mine", u"Копия своей", u""));
@@ -287,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                u": база «Своя» с тем же id уже есть в списке.",
                                {},
-                               kIconExclamation}),
-    test_util::TRowName());
+                               TMessageIcon::Exclamation}),
+    testing::TRowName());
 
 // A file of the same name in the folder stays; the copy gets another name, and the box says
 // so.
@@ -303,7 +304,7 @@ TEST_F(LibraryLogic, DropOfAnExistingNameTakesANewOneAndSaysSo) {
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(messages_.shown[0].first,
             u"База «Другая» добавлена в файл «m-2.psl»: файл «m.psl» в папке баз уже есть.");
-  EXPECT_EQ(messages_.shown[0].second, kIconInformation);
+  EXPECT_EQ(messages_.shown[0].second, TMessageIcon::Information);
   EXPECT_EQ(Ids(), NextStartIds());
 }
 
@@ -332,7 +333,7 @@ struct TStart {
   }
 
   TProgramState state;
-  test_util::TViewerHarness harness;
+  TMemoryServices harness;
   TLibraryLogic library{state, harness.Messages};
 };
 

@@ -6,17 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
+#include "platform/memory.h"
 #include "render/obscene.h"
-#include "tests/viewer/test_util.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/rows.h"
+#include "text/cp1251.h"
 #include "viewer/search.h"
 #include "viewer/viewer.h"
 
 namespace pestrel {
 namespace {
 
-using test_util::Cp;
-using test_util::PrintTo;  // found by argument lookup for the rows below
+using testing::Cp;
+using testing::PrintTo;  // found by argument lookup for the rows below
 
 TReadingState Reading(const std::vector<std::u16string>& items) {
   std::vector<std::string> texts;
@@ -173,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  0,
                  {"0: Р°Р±Р° [кот] Ѓ"}}),
-    test_util::TRowName());
+    testing::TRowName());
 
 // Items of several bases keep their own modes.
 TEST(ViewerListMatchesTest, ItemModesOfTheReadingStateWin) {
@@ -281,7 +283,7 @@ class ViewerFindAllTest : public ::testing::Test {
   }
 
   TProgramState state_;
-  test_util::TViewerHarness harness_;
+  TMemoryServices harness_;
   TMemorySearchPrompt& prompt_ = harness_.Prompt;
 };
 
@@ -289,7 +291,7 @@ TEST_F(ViewerFindAllTest, ListsThenShowsAMatchAndFindNextGoesOnFromIt) {
   TViewerLogic viewer = Open({u"Кот спит", u"Пёс", u"Кот ест", u"Птица", u"Кот пьёт"});
   viewer.Show();
   state_.Search = {Cp(u"ПТИЦА"), 4};
-  prompt_.Answer(1, u"кот");
+  prompt_.Answer(u"кот");
   const auto list = FindAllItems(state_, viewer.Reading(), prompt_);
   ASSERT_TRUE(list);
   EXPECT_EQ(Shown(*list),
@@ -309,12 +311,12 @@ TEST_F(ViewerFindAllTest, CancelledDialogKeepsTheSearchAndNothingFoundGivesAnEmp
   TViewerLogic viewer = Open({u"Кот", u"Пёс"});
   viewer.Show();
   state_.Search = {Cp(u"ПЁС"), 2};
-  prompt_.Answer(2, u"кот");
+  prompt_.Cancel();
   EXPECT_FALSE(FindAllItems(state_, viewer.Reading(), prompt_));
   EXPECT_EQ(state_.Search.SearchPattern, Cp(u"ПЁС"));
   EXPECT_EQ(state_.Search.SearchStart, 2);
 
-  prompt_.Answer(1, u"рыба");
+  prompt_.Answer(u"рыба");
   const auto list = FindAllItems(state_, viewer.Reading(), prompt_);
   ASSERT_TRUE(list);
   EXPECT_TRUE(list->empty());
@@ -325,7 +327,7 @@ TEST_F(ViewerFindAllTest, FollowsTheYoOptionAndTheFilterOfTheSettings) {
   viewer.Show();
   state_.Settings.YoAsYe = true;
   state_.Settings.AntiMat = 1;
-  prompt_.Answer(1, u"елк");
+  prompt_.Answer(u"елк");
   const auto list = FindAllItems(state_, viewer.Reading(), prompt_);
   ASSERT_TRUE(list);
   EXPECT_EQ(Shown(*list), (std::vector<std::string>{"0: Эта с*ка ест [ёлк]у", "1: [Елк]а"}));

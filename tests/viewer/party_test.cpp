@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/viewer/test_util.h"
+#include "platform/memory.h"
 #include "viewer/viewer.h"
 
 namespace pestrel {
@@ -49,7 +49,7 @@ class PartyShow : public ::testing::Test {
   }
 
   TProgramState state_;
-  test_util::TViewerHarness harness_;
+  TMemoryServices harness_;
   TReadingState reading_;
   std::unique_ptr<TViewerLogic> logic_;
 };

@@ -12,14 +12,15 @@
 #include "bases/header.h"
 #include "bases/record.h"
 #include "tests/bases/fixtures.h"
-#include "tests/viewer/test_util.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/rows.h"
 #include "viewer/favourites.h"
 #include "viewer/viewer.h"
 
 namespace pestrel {
 namespace {
 
-using test_util::PrintTo;  // found by argument lookup for the rows below
+using testing::PrintTo;  // found by argument lookup for the rows below
 
 class ViewerPositionsTest : public ::testing::Test {
  protected:

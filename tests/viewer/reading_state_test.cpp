@@ -10,13 +10,15 @@
 #include "bases/record.h"
 #include "platform/memory.h"
 #include "render/info_page.h"
-#include "tests/viewer/test_util.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/rows.h"
+#include "tests/support/temp_dir.h"
 #include "viewer/viewer.h"
 
 namespace pestrel {
 namespace {
 
-using test_util::Cp;
+using testing::Cp;
 namespace fs = std::filesystem;
 
 // A folder of base files beside a program path that holds no program, so discovery reads
@@ -24,9 +26,6 @@ namespace fs = std::filesystem;
 class ViewerReadingStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pestrel-viewer-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     WriteBase("noshuffle3", "Header NoShuffle",
               Cp(u"Первый|с разделителем\r\n\r\nТретий\r\nЧетвёртый\r\n"));
     WriteBase("shuffled", "", MakeBody(30));
@@ -34,11 +33,6 @@ class ViewerReadingStateTest : public ::testing::Test {
     WriteBase("empty", "", "");
     WriteBase("gone", "", MakeBody(3));
     ASSERT_TRUE(FindBases((folder_ / "program").string(), catalogue_));
-  }
-
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(folder_, error);
   }
 
   static std::string MakeBody(int count) {
@@ -66,7 +60,8 @@ class ViewerReadingStateTest : public ::testing::Test {
     return -1;
   }
 
-  fs::path folder_;
+  testing::TTempDir dir_{"viewer"};
+  const fs::path& folder_ = dir_.Path();
   TCatalogue catalogue_;
   TRandom random_{12345u};
 };
@@ -139,15 +134,11 @@ TEST_F(ViewerReadingStateTest, IndexOutsideTheCatalogueFails) {
 TEST_F(ViewerReadingStateTest, OpenedBaseReadsFromInfoPageToThirdItem) {
   TProgramState state;
   state.Catalogue = catalogue_;
-  TMemoryHtmlViewer html;
-  TMemoryMessageBox messages;
-  TMemorySettingsStore store;
-  TMemorySearchPrompt prompt;
-  TMemoryClipboard clipboard;
+  TMemoryServices services;
   TReadingState reading;
   const int index = IndexOf("noshuffle3");
   ASSERT_TRUE(LoadReadingState(state.Catalogue, index, state.Random, reading));
-  TViewerLogic viewer(state, {html, messages, store, prompt, clipboard}, std::move(reading));
+  TViewerLogic viewer(state, services.Services(), std::move(reading));
   viewer.Show();
   EXPECT_EQ(state.Page.LastPage, BuildInfoPage(state.Catalogue, index));
   EXPECT_TRUE(state.Page.HeaderMode);

@@ -8,17 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
 #include "tests/reference/sample_bases.h"
 #include "tests/reference/search_reference.h"
-#include "tests/viewer/test_util.h"
-#include "viewer/mask.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/rows.h"
+#include "text/cp1251.h"
+#include "text/mask.h"
 
 namespace pestrel {
 namespace {
 
-using test_util::Cp;
-using test_util::PrintTo;  // found by argument lookup for the rows below
+using testing::Cp;
+using testing::PrintTo;  // found by argument lookup for the rows below
 
 // --- UpperCase8 ---------------------------------------------------------------------------
 
@@ -45,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         TUpperRow{"PunctuationDigitsAndSeparatorUnchanged", Cp(u"1|2*?«»—№"), Cp(u"1|2*?«»—№")},
         TUpperRow{"ByteWithoutCharacterUnchanged", std::string("a\x98z"), std::string("A\x98Z")},
         TUpperRow{"Empty", "", ""}),
-    test_util::TRowName());
+    testing::TRowName());
 
 // --- The fold table ------------------------------------------------------------------------
 
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TMaskRow{"StarQuestionMixTooShort", u"ab", u"*?*?*?*", false},
                       TMaskRow{"MaskCharactersInTextAreLiteral", u"a*b", u"a?b", true},
                       TMaskRow{"ZeroInMaskMatchesNoLetter", u"a", std::u16string(1, u'\0'), false}),
-    test_util::TRowName());
+    testing::TRowName());
 
 // Random cp1251 texts and masks for the matchers, with enough structure that masks often
 // match: small alphabets with both cases, "ё"/"Ё", punctuation of the code page, masks cut
@@ -570,7 +571,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSpanRow{"YoAsYeFindsYo", u"Зелёная ёлка", u"елка", true, TMatchSpan{8, 4}},
         TSpanRow{"YoStaysApartWithoutTheOption", u"Зелёная ёлка", u"елка", false, std::nullopt},
         TSpanRow{"YoAsYeInAMask", u"Зелёная ёлка", u"зелен*елк?", true, TMatchSpan{0, 12}}),
-    test_util::TRowName());
+    testing::TRowName());
 
 // Masks that are not wrapped in stars have a head and a tail of their own.
 TEST(ViewerMaskSpanTest, HeadAndTailBelongToTheSpan) {
@@ -633,7 +634,7 @@ INSTANTIATE_TEST_SUITE_P(
         TPatternRow{"LoneStarWrapped", u"*", "***"}, TPatternRow{"EmptyStaysEmpty", u"", ""},
         TPatternRow{"UnrepresentableBecomesZeroByte", u"caf\u00e9", std::string("CAF\0", 4)},
         TPatternRow{"UnrepresentableIsNotAWildcard", u"\u4e2d", std::string(1, '\0')}),
-    test_util::TRowName());
+    testing::TRowName());
 
 // --- FindMatch ------------------------------------------------------------------------------
 
@@ -685,7 +686,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFindRow{"EmptyWordFindsNothing", u"", 0, -1},
         TFindRow{"UnrepresentableCharacterFindsNothing", u"кот\u00e9", 0, -1},
         TFindRow{"UnrepresentableCharacterWithWildcardFindsNothing", u"\u00e9*", 0, -1}),
-    test_util::TRowName());
+    testing::TRowName());
 
 TEST(ViewerFindMatchZeroByteTest, ZeroBytePatternNeverMatchesEvenAnItemHoldingZero) {
   // Items loaded from a body never hold a zero byte; one built by hand must not make a word

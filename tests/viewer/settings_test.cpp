@@ -4,22 +4,23 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/memory.h"
-#include "tests/viewer/test_util.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/rows.h"
 
 namespace pestrel {
 namespace {
 
-using test_util::PrintTo;  // found by argument lookup for the rows below
+using testing::PrintTo;  // found by argument lookup for the rows below
 
 using TValues = std::map<std::string, TMemorySettingsStore::TValue, std::less<>>;
 
 struct TLoadRow {
   const char* Name;
-  bool KeyExists;
   TValues Stored;
   TViewerSettings Expected;  // starting from kStart
 };
@@ -32,7 +33,6 @@ class LoadSettingsTest : public ::testing::TestWithParam<TLoadRow> {};
 TEST_P(LoadSettingsTest, TakesStoredValuesAndKeepsTheRest) {
   const TLoadRow& row = GetParam();
   TMemorySettingsStore store;
-  store.key_exists = row.KeyExists;
   store.values = row.Stored;
   TViewerSettings settings = kStart;
   LoadSettings(store, settings);
@@ -49,19 +49,15 @@ const TValues kAllStored = {
 INSTANTIATE_TEST_SUITE_P(
     ViewerRows, LoadSettingsTest,
     ::testing::Values(
-        TLoadRow{"NoKeyKeepsMemory", false, kAllStored, kStart},
-        TLoadRow{"KeyWithoutValuesKeepsMemory", true, {}, kStart},
-        TLoadRow{"AllValuesTaken", true, kAllStored, {false, 4, 2, false, true}},
-        TLoadRow{
-            "MissingValueKeepsItsSetting", true, {{"FontSize", 0u}}, {true, 0, 1, true, false}},
-        TLoadRow{"AnyNonZeroNightModeIsOn", true, {{"NightMode", 7u}}, kStart},
-        TLoadRow{"ZeroNightModeIsOff", true, {{"NightMode", 0u}}, {false, 3, 1, true, false}},
+        TLoadRow{"NothingStoredKeepsMemory", {}, kStart},
+        TLoadRow{"AllValuesTaken", kAllStored, {false, 4, 2, false, true}},
+        TLoadRow{"MissingValueKeepsItsSetting", {{"FontSize", 0u}}, {true, 0, 1, true, false}},
+        TLoadRow{"AnyNonZeroNightModeIsOn", {{"NightMode", 7u}}, kStart},
+        TLoadRow{"ZeroNightModeIsOff", {{"NightMode", 0u}}, {false, 3, 1, true, false}},
         TLoadRow{"AnyNonZeroOptionIsOn",
-                 true,
                  {{"YoAsYe", 2u}, {"ResumeReading", 0xFFFFFFFFu}},
                  {true, 3, 1, true, true}},
         TLoadRow{"OtherTypeLoadsAsZero",
-                 true,
                  {{"NightMode", std::string("on")},
                   {"FontSize", std::string("4")},
                   {"AntiMat", std::string("x")},
@@ -69,17 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ResumeReading", std::string("yes")}},
                  {false, 0, 0, false, false}},
         TLoadRow{"OutOfRangeTakenUnchanged",
-                 true,
                  {{"FontSize", 9u}, {"AntiMat", 5u}},
                  {true, 9, 5, true, false}},
-        TLoadRow{
-            "AllBitsSetIsMinusOne", true, {{"FontSize", 0xFFFFFFFFu}}, {true, -1, 1, true, false}}),
-    test_util::TRowName());
+        TLoadRow{"AllBitsSetIsMinusOne", {{"FontSize", 0xFFFFFFFFu}}, {true, -1, 1, true, false}}),
+    testing::TRowName());
 
-TEST(ViewerSaveSettingsTest, WritesAllInOrder) {
+TEST(ViewerSaveSettingsTest, WritesAllInOrderInOneWrite) {
   TMemorySettingsStore store;
   SaveSettings(store, TViewerSettings{true, 4, 1, true, false});
-  EXPECT_TRUE(store.key_exists);
+  EXPECT_EQ(store.writes, 1);
   EXPECT_EQ(store.write_order, (std::vector<std::string>{"NightMode", "FontSize", "AntiMat",
                                                          "YoAsYe", "ResumeReading"}));
   EXPECT_EQ(store.values, (TValues{{"NightMode", 1u},
@@ -92,7 +86,6 @@ TEST(ViewerSaveSettingsTest, WritesAllInOrder) {
 // A settings file written before the two options existed turns neither on.
 TEST(ViewerLoadSettingsTest, OptionsMissingFromAnOlderFileAreOff) {
   TMemorySettingsStore store;
-  store.key_exists = true;
   store.values = {{"NightMode", 1u}, {"FontSize", 4u}, {"AntiMat", 1u}};
   TViewerSettings settings;
   LoadSettings(store, settings);
@@ -101,9 +94,9 @@ TEST(ViewerLoadSettingsTest, OptionsMissingFromAnOlderFileAreOff) {
   EXPECT_FALSE(settings.ResumeReading);
 }
 
-TEST(ViewerSaveSettingsTest, WritesNothingWhenTheKeyCannotBeCreated) {
+TEST(ViewerSaveSettingsTest, WritesNothingWhenTheStoreCannotBeWritten) {
   TMemorySettingsStore store;
-  store.fail_create = true;
+  store.fail_write = true;
   SaveSettings(store, TViewerSettings{true, 4, 1});
   EXPECT_TRUE(store.write_order.empty());
   EXPECT_TRUE(store.values.empty());
@@ -113,7 +106,6 @@ TEST(ViewerSaveSettingsTest, StrangeStoredValuesComeBackNormalised) {
   // NightMode 7 written by another tool means on and goes back as 1; an out-of-range size is
   // kept as it is.
   TMemorySettingsStore store;
-  store.key_exists = true;
   store.values = {{"NightMode", 7u}, {"FontSize", 0xFFFFFFFFu}, {"AntiMat", 2u}, {"YoAsYe", 9u}};
   TViewerSettings settings;
   LoadSettings(store, settings);
@@ -129,7 +121,7 @@ TEST(ViewerToggleNightModeTest, ReShowsTheKeptPageInTheNewFrame) {
   TViewerSettings settings;
   TPageState page;
   page.LastPage = u"Первая строка<br>вторая";
-  TMemoryHtmlViewer html;
+  TMemoryPageView html;
 
   ToggleNightMode(settings, page, html, true);
   EXPECT_TRUE(settings.NightMode);
@@ -145,8 +137,8 @@ TEST(ViewerToggleNightModeTest, ReShowsTheKeptPageInTheNewFrame) {
 
 struct TFontRow {
   const char* Name;
-  uint32_t Tag;
-  int32_t Size;  // 2, the start value, when the tag is ignored
+  int32_t Step;
+  int32_t Size;  // 2, the start value, when the step is ignored
   int32_t Zoom;  // -1 when no zoom level is sent
 };
 
@@ -154,68 +146,68 @@ class SelectFontSizeTest : public ::testing::TestWithParam<TFontRow> {};
 
 TEST_P(SelectFontSizeTest, SetsSizeAndZoomWithoutRendering) {
   TViewerSettings settings;
-  TMemoryHtmlViewer html;
-  SelectFontSize(settings, html, GetParam().Tag);
+  TMemoryPageView html;
+  SelectFontSize(settings, html, GetParam().Step);
   EXPECT_EQ(settings.FontSize, GetParam().Size);
   EXPECT_EQ(html.ZoomLevel, GetParam().Zoom);
   EXPECT_EQ(html.PagesShown, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ViewerRows, SelectFontSizeTest,
-    ::testing::Values(TFontRow{"Smallest", 305, 0, 0}, TFontRow{"Small", 306, 1, 1},
-                      TFontRow{"Medium", 307, 2, 2}, TFontRow{"Large", 308, 3, 3},
-                      TFontRow{"Largest", 309, 4, 4}, TFontRow{"TagBelowGroupIgnored", 304, 2, -1},
-                      TFontRow{"TagAboveGroupIgnored", 310, 2, -1}),
-    test_util::TRowName());
+INSTANTIATE_TEST_SUITE_P(ViewerRows, SelectFontSizeTest,
+                         ::testing::Values(TFontRow{"Smallest", 0, 0, 0},
+                                           TFontRow{"Small", 1, 1, 1}, TFontRow{"Medium", 2, 2, 2},
+                                           TFontRow{"Large", 3, 3, 3}, TFontRow{"Largest", 4, 4, 4},
+                                           TFontRow{"StepBelowIgnored", -1, 2, -1},
+                                           TFontRow{"StepAboveIgnored", 5, 2, -1}),
+                         testing::TRowName());
 
-struct TTagRow {
+struct TModeRow {
   const char* Name;
-  uint32_t Tag;
-  int32_t Expected;  // the start value 1 when the tag is ignored
+  int32_t Mode;
+  int32_t Expected;  // the start value 1 when the mode is ignored
 };
 
-class SelectAntiMatTest : public ::testing::TestWithParam<TTagRow> {};
+class SelectAntiMatTest : public ::testing::TestWithParam<TModeRow> {};
 
 TEST_P(SelectAntiMatTest, SetsFilterMode) {
   TViewerSettings settings;
   settings.AntiMat = 1;
-  SelectAntiMat(settings, GetParam().Tag);
+  SelectAntiMat(settings, GetParam().Mode);
   EXPECT_EQ(settings.AntiMat, GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ViewerRows, SelectAntiMatTest,
-                         ::testing::Values(TTagRow{"Off", 321, 0}, TTagRow{"Asterisks", 322, 1},
-                                           TTagRow{"Exclude", 323, 2},
-                                           TTagRow{"TagBelowGroupIgnored", 320, 1},
-                                           TTagRow{"TagAboveGroupIgnored", 324, 1}),
-                         test_util::TRowName());
+                         ::testing::Values(TModeRow{"Off", 0, 0}, TModeRow{"Asterisks", 1, 1},
+                                           TModeRow{"Exclude", 2, 2},
+                                           TModeRow{"ModeBelowIgnored", -1, 1},
+                                           TModeRow{"ModeAboveIgnored", 3, 1}),
+                         testing::TRowName());
 
 struct TNeighbourRow {
   const char* Name;
   int32_t FontSize;
   int32_t Steps;
-  uint32_t Tag;  // 0: no entry
+  std::optional<int32_t> Size;  // nothing: no size that far
 };
 
 class NeighbourFontSizeTest : public ::testing::TestWithParam<TNeighbourRow> {};
 
-TEST_P(NeighbourFontSizeTest, IsTheEntryThatManyStepsAway) {
-  EXPECT_EQ(NeighbourFontSizeTag(GetParam().FontSize, GetParam().Steps), GetParam().Tag);
+TEST_P(NeighbourFontSizeTest, IsTheSizeThatManyStepsAway) {
+  EXPECT_EQ(NeighbourFontSize(GetParam().FontSize, GetParam().Steps), GetParam().Size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ViewerRows, NeighbourFontSizeTest,
-    ::testing::Values(TNeighbourRow{"LargerFromMedium", 2, 1, 308},
-                      TNeighbourRow{"SmallerFromMedium", 2, -1, 306},
-                      TNeighbourRow{"NothingAboveTheLargest", 4, 1, 0},
-                      TNeighbourRow{"NothingBelowTheSmallest", 0, -1, 0},
-                      // A stored size outside the entries is shown as the nearest one.
-                      TNeighbourRow{"StoredNineIsShownLargest", 9, 1, 0},
-                      TNeighbourRow{"SmallerThanStoredNine", 9, -1, 308},
-                      TNeighbourRow{"LargerThanStoredNegative", -3, 1, 306},
-                      TNeighbourRow{"ExtremeStoredValue", INT32_MIN, -1, 0}),
-    test_util::TRowName());
+    ::testing::Values(TNeighbourRow{"LargerFromMedium", 2, 1, 3},
+                      TNeighbourRow{"SmallerFromMedium", 2, -1, 1},
+                      TNeighbourRow{"NothingAboveTheLargest", 4, 1, std::nullopt},
+                      TNeighbourRow{"NothingBelowTheSmallest", 0, -1, std::nullopt},
+                      // A stored size outside the steps is shown as the nearest one.
+                      TNeighbourRow{"StoredNineIsShownLargest", 9, 1, std::nullopt},
+                      TNeighbourRow{"SmallerThanStoredNine", 9, -1, 3},
+                      TNeighbourRow{"LargerThanStoredNegative", -3, 1, 1},
+                      TNeighbourRow{"ExtremeStoredValue", INT32_MIN, -1, std::nullopt}),
+    testing::TRowName());
 
 }  // namespace
 }  // namespace pestrel

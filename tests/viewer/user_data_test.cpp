@@ -19,16 +19,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
 #include "tests/bases/fixtures.h"
-#include "tests/viewer/test_util.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/files.h"
+#include "tests/support/rows.h"
+#include "tests/support/temp_dir.h"
+#include "text/cp1251.h"
 #include "viewer/viewer.h"
 
 namespace pestrel {
 namespace {
 
 namespace fs = std::filesystem;
-using test_util::Cp;
-using test_util::PrintTo;  // found by argument lookup for the rows below
+using testing::Cp;
+using testing::PrintTo;  // found by argument lookup for the rows below
 using testing::ReadFile;
 using testing::WriteFile;
 
@@ -85,7 +90,7 @@ TEST_P(UserDataLimitTest, ReadsUpToTheLimitAndWritesOverNoFilePastIt) {
   WriteFile(path, bytes);
 
   TUserData user;
-  user.Load(folder.path().string());
+  user.Load(folder.Path().string());
   if (favourites) {
     EXPECT_EQ(user.Favourites().Items().size(), row.Read);
   } else {
@@ -150,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
               return PositionLines(5) + PositionLine(id, {7, 3, 10}) + "\r\n";
             },
             5, nullptr, TUserChangeResult::kDone}),
-    test_util::TRowName());
+    testing::TRowName());
 
 // The places are a cache of where each base was left: one more than the limit forgets the
 // place kept first, and the file stays within its limit.
@@ -159,12 +164,12 @@ TEST(UserDataLimits, AFullPositionsFileForgetsThePlaceKeptFirst) {
   const std::string path = folder / std::string(kPositionsFileName);
   WriteFile(path, PositionLines(kMaxPositions));
   TUserData user;
-  user.Load(folder.path().string());
+  user.Load(folder.Path().string());
   ASSERT_EQ(user.KeepPosition("new_base", {1, 2, 3}).Result, TUserChangeResult::kDone);
   EXPECT_EQ(user.Positions().Find("base_0"), nullptr);
   ASSERT_NE(user.Positions().Find("new_base"), nullptr);
   TUserData again;
-  again.Load(folder.path().string());
+  again.Load(folder.Path().string());
   EXPECT_TRUE(again.Warnings().empty());
   EXPECT_EQ(again.Positions().Find("base_0"), nullptr);
   EXPECT_NE(again.Positions().Find("base_1"), nullptr);
@@ -175,7 +180,7 @@ TEST(UserDataLimits, AFullPositionsFileForgetsThePlaceKeptFirst) {
 TEST(UserDataLimits, AFavouriteTooLongForItsLineIsRefused) {
   testing::TTempDir folder;
   TUserData user;
-  user.Load(folder.path().string());
+  user.Load(folder.Path().string());
   const TUserChange change =
       user.SetFavourite(Favourite(std::string(kMaxFavouriteLineBytes, 'c')), true);
   EXPECT_EQ(change.Result, TUserChangeResult::kTooLong);
@@ -269,16 +274,16 @@ TEST_P(UnreadableFavouritesTest, TheChangeIsRefusedAndTheFileLeftAsItWas) {
   row.Make(path);
   const std::string before = Snapshot(path);
 
-  const std::string failure = RunAsUser(folder.path(), [&]() -> std::string {
+  const std::string failure = RunAsUser(folder.Path(), [&]() -> std::string {
     TProgramState state;
-    state.User.Load(folder.path().string());
+    state.User.Load(folder.Path().string());
     TOneBase base;
     base.Id = "jokes";
     state.Catalogue.Bases.push_back(base);
     TReadingState reading;
     reading.Items = TItemList::FromTexts({Cp(u"Новая шутка")});
     reading.Order = {0};
-    test_util::TViewerHarness harness;
+    TMemoryServices harness;
     TViewerLogic viewer(state, harness.Services(), std::move(reading));
     viewer.ShowItem(0);
     const bool marked = viewer.IsFavourite();
@@ -299,7 +304,7 @@ TEST_P(UnreadableFavouritesTest, TheChangeIsRefusedAndTheFileLeftAsItWas) {
   EXPECT_TRUE(Snapshot(path) == before) << "the favourites file was changed";
   // Nothing else was left behind but the lock file.
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder.path())) {
+  for (const auto& entry : fs::directory_iterator(folder.Path())) {
     names.insert(entry.path().filename().string());
   }
   names.erase("favourites.tsv.lock");
@@ -334,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
             "MoreThanItsLimit",
             [](const std::string& path) { WriteFile(path, FavouriteLines(kMaxFavourites + 1)); },
             u"Избранное не изменено: файл избранного слишком велик."}),
-    test_util::TRowName());
+    testing::TRowName());
 
 // --- Readers running at once -------------------------------------------------------------
 

@@ -8,14 +8,15 @@
 
 #include "platform/memory.h"
 #include "render/info_page.h"
-#include "tests/viewer/test_util.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/rows.h"
 #include "viewer/settings.h"
 
 namespace pestrel {
 namespace {
 
-using test_util::Cp;
-using test_util::PrintTo;  // found by argument lookup for the rows below
+using testing::Cp;
+using testing::PrintTo;  // found by argument lookup for the rows below
 
 const std::u16string kNothingFound = u"Ничего не найдено.";
 
@@ -34,7 +35,7 @@ class ViewerTest : public ::testing::Test {
     return static_cast<int>(state_.Catalogue.Bases.size()) - 1;
   }
 
-  TViewerServices Services() { return {html_, messages_, store_, prompt_, clipboard_}; }
+  TViewerServices Services() { return services_.Services(); }
 
   // A viewer on base `index` holding `items` (stored order) read in `order`.
   TViewerLogic Open(int index, const std::vector<std::u16string>& items,
@@ -53,18 +54,19 @@ class ViewerTest : public ::testing::Test {
     return Open(AddBase(""), items, std::move(order));
   }
 
-  // The content of the page on the screen, checked to be inside the page the control shows.
+  // The content of the page on the screen, checked to be inside the page the view shows.
   std::u16string Shown() const {
     EXPECT_NE(html_.Page.find(state_.Page.LastPage), std::u16string::npos);
     return state_.Page.LastPage;
   }
 
   TProgramState state_;
-  TMemoryHtmlViewer html_;
-  TMemoryMessageBox messages_;
-  TMemorySettingsStore store_;
-  TMemorySearchPrompt prompt_;
-  TMemoryClipboard clipboard_;
+  TMemoryServices services_;
+  TMemoryPageView& html_ = services_.View;
+  TMemoryMessageBox& messages_ = services_.Messages;
+  TMemorySettingsStore& store_ = services_.Store;
+  TMemorySearchPrompt& prompt_ = services_.Prompt;
+  TMemoryClipboard& clipboard_ = services_.Clipboard;
 };
 
 const std::vector<std::u16string> kFiveItems = {u"Ноль", u"Один", u"Два", u"Три", u"Четыре"};
@@ -115,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Order[2], Order[1], Order[0], Order[1]
         TStepRow{"BackAndForth", 5, {3, 0, 4, 1, 2}, "NPPN", {4, 0, 3, 0}, 1},
         TStepRow{"StoredOrderBeginsWithThirdItem", 3, {0, 1, 2}, "NNN", {2, 0, 1}, 1}),
-    test_util::TRowName());
+    testing::TRowName());
 
 TEST_F(ViewerTest, OneItemIsShownAtOnceWithoutInfoPage) {
   TViewerLogic viewer = OpenPlain({u"Единственный"}, {0});
@@ -197,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TOptionRow{"ObsceneInsideLongerWord", "notobscene,noshuffle", false, false,
                                  true},
                       TOptionRow{"NearMissesSetNothing", "htm head obscen", false, false, false}),
-    test_util::TRowName());
+    testing::TRowName());
 
 struct TRendererRow {
   const char* Name;
@@ -222,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TRendererRow{"HtmlKeepsMarkup", "html", u"<i>a</i>|b", u"<i>a</i>|b"},
                       TRendererRow{"HeaderMakesFirstLineAHeading", "header", u"Заголовок|текст",
                                    u"<h3 align=center>Заголовок</h3>текст"}),
-    test_util::TRowName());
+    testing::TRowName());
 
 // --- Where the reader is --------------------------------------------------------------------
 
@@ -280,14 +282,14 @@ INSTANTIATE_TEST_SUITE_P(
         TPlaceRow{"OneItemIsShownAtItsPlace", 1, {0}, "", {u"Тосты · 1 / 1"}},
         TPlaceRow{
             "EmptyBaseCountsNothing", 0, {}, "NP", {u"Тосты · 0", u"Тосты · 0", u"Тосты · 0"}}),
-    test_util::TRowName());
+    testing::TRowName());
 
 TEST_F(ViewerTest, PositionTextOfASearchHitIsItsPlaceInTheReadingOrder) {
   TViewerLogic viewer = OpenPlain(kFiveItems, {3, 0, 4, 1, 2});
   viewer.Show();
   for (int step = 0; step < 4; ++step) viewer.NextItem();
   ASSERT_EQ(viewer.PositionText(), u"Тосты · 1 / 5 · с начала");
-  prompt_.Answer(1, u"четыре");  // item 4 stands third in the order
+  prompt_.Answer(u"четыре");  // item 4 stands third in the order
   viewer.FindItem();
   ASSERT_EQ(Shown(), u"Четыре");
   EXPECT_EQ(viewer.PositionText(), u"Тосты · 3 / 5");
@@ -301,7 +303,7 @@ TEST_F(ViewerTest, PositionTextOfASearchHitIsItsPlaceInTheReadingOrder) {
   EXPECT_EQ(viewer.PositionText(), u"Тосты · 2 / 5");
   // Night mode and sizes do not move the reader.
   viewer.ToggleNightMode(true);
-  viewer.SelectFontSize(kTagFontSizeFirst + 4);
+  viewer.SelectFontSize(4);
   EXPECT_EQ(viewer.PositionText(), u"Тосты · 2 / 5");
 }
 
@@ -340,7 +342,7 @@ class ViewerSearchTest : public ViewerTest {
 TEST_F(ViewerSearchTest, FindShowsFirstStoredMatchAndLeavesPosition) {
   TViewerLogic viewer = OpenAnimals();
   viewer.Show();
-  prompt_.Answer(1, u"КОТ");
+  prompt_.Answer(u"КОТ");
   viewer.FindItem();
   EXPECT_EQ(Shown(), u"Кот спит");
   EXPECT_EQ(state_.Search.SearchPattern, Cp(u"КОТ"));
@@ -354,7 +356,7 @@ TEST_F(ViewerSearchTest, FindShowsFirstStoredMatchAndLeavesPosition) {
 TEST_F(ViewerSearchTest, FindNextStopsAfterTheLastMatchWithoutWrapping) {
   TViewerLogic viewer = OpenAnimals();
   viewer.Show();
-  prompt_.Answer(1, u"кот");
+  prompt_.Answer(u"кот");
   viewer.FindItem();
   viewer.FindNextItem();
   EXPECT_EQ(Shown(), u"Кот ест");
@@ -364,34 +366,26 @@ TEST_F(ViewerSearchTest, FindNextStopsAfterTheLastMatchWithoutWrapping) {
     viewer.FindNextItem();
     ASSERT_EQ(messages_.shown.size(), static_cast<size_t>(attempt));
     EXPECT_EQ(messages_.shown.back().first, kNothingFound);
-    EXPECT_EQ(messages_.shown.back().second, kIconExclamation);
+    EXPECT_EQ(messages_.shown.back().second, TMessageIcon::Exclamation);
     EXPECT_EQ(html_.PagesShown, pages);
     EXPECT_EQ(state_.Search.SearchStart, 3);
     EXPECT_EQ(state_.Search.SearchPattern, Cp(u"КОТ"));
   }
   EXPECT_EQ(prompt_.runs, 1);
 
-  prompt_.Answer(1, u"кот");
+  prompt_.Answer(u"кот");
   viewer.FindItem();
   EXPECT_EQ(Shown(), u"Кот спит");
 }
 
-struct TPromptRow {
-  const char* Name;
-  int32_t Result;
-};
-
-class UnconfirmedPromptTest : public ViewerSearchTest,
-                              public ::testing::WithParamInterface<TPromptRow> {};
-
-TEST_P(UnconfirmedPromptTest, KeepsEarlierSearch) {
+TEST_F(ViewerSearchTest, CancelledPromptKeepsEarlierSearch) {
   TViewerLogic viewer = OpenAnimals();
   viewer.Show();
-  prompt_.Answer(1, u"кот");
+  prompt_.Answer(u"кот");
   viewer.FindItem();
   const int pages = html_.PagesShown;
 
-  prompt_.Answer(GetParam().Result, u"рыба");
+  prompt_.Cancel();
   viewer.FindItem();
   EXPECT_EQ(prompt_.runs, 2);
   EXPECT_EQ(html_.PagesShown, pages);
@@ -403,14 +397,10 @@ TEST_P(UnconfirmedPromptTest, KeepsEarlierSearch) {
   EXPECT_EQ(Shown(), u"Кот ест");
 }
 
-INSTANTIATE_TEST_SUITE_P(ViewerRows, UnconfirmedPromptTest,
-                         ::testing::Values(TPromptRow{"Cancelled", 2}, TPromptRow{"Closed", -1}),
-                         test_util::TRowName());
-
 TEST_F(ViewerSearchTest, FindNextWithoutPatternAsksForAWord) {
   TViewerLogic viewer = OpenAnimals();
   viewer.Show();
-  prompt_.Answer(1, u"птица");
+  prompt_.Answer(u"птица");
   viewer.FindNextItem();
   EXPECT_EQ(prompt_.runs, 1);
   EXPECT_EQ(Shown(), u"Птица поёт");
@@ -419,16 +409,16 @@ TEST_F(ViewerSearchTest, FindNextWithoutPatternAsksForAWord) {
 TEST_F(ViewerSearchTest, EmptyWordFindsNothingAndFindNextAsksAgain) {
   TViewerLogic viewer = OpenAnimals();
   viewer.Show();
-  prompt_.Answer(1, u"кот");
+  prompt_.Answer(u"кот");
   viewer.FindItem();
-  prompt_.Answer(1, u"");
+  prompt_.Answer(u"");
   viewer.FindItem();
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(messages_.shown[0].first, kNothingFound);
   EXPECT_TRUE(state_.Search.SearchPattern.empty());
   EXPECT_EQ(state_.Search.SearchStart, 0);
 
-  prompt_.Answer(1, u"рыба");
+  prompt_.Answer(u"рыба");
   viewer.FindNextItem();
   EXPECT_EQ(prompt_.runs, 3);
   EXPECT_EQ(Shown(), u"Рыба молчит");
@@ -439,7 +429,7 @@ TEST_F(ViewerSearchTest, CharacterOutsideTheCodePageFindsNothing) {
   viewer.Show();
   const int pages = html_.PagesShown;
   // Had the unknown letter become "?", this would find "Кот спит" and "Кот ест".
-  prompt_.Answer(1, u"Ко\u00e9");
+  prompt_.Answer(u"Ко\u00e9");
   viewer.FindItem();
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(messages_.shown[0].first, kNothingFound);
@@ -450,7 +440,7 @@ TEST_F(ViewerSearchTest, SearchStateOutlivesTheViewer) {
   {
     TViewerLogic first = OpenAnimals();
     first.Show();
-    prompt_.Answer(1, u"кот");
+    prompt_.Answer(u"кот");
     first.FindItem();
     first.Close();
   }
@@ -466,7 +456,7 @@ TEST_F(ViewerSearchTest, HtmlBaseIsSearchedThroughItsMarkup) {
   TViewerLogic viewer =
       Open(AddBase("html"), {u"одна строка", u"первая<br>вторая", u"третья"}, {0, 1, 2});
   viewer.Show();
-  prompt_.Answer(1, u"br");
+  prompt_.Answer(u"br");
   viewer.FindItem();
   EXPECT_EQ(Shown(), u"первая<br>вторая");
 }
@@ -475,8 +465,8 @@ TEST_F(ViewerSearchTest, MaskedWordIsFoundAndShownMasked) {
   // "сука" is one of the filter's stems.
   TViewerLogic viewer = OpenPlain({u"Тихий вечер", u"Эта сука лает", u"Утро"}, {0, 1, 2});
   viewer.Show();
-  viewer.SelectAntiMat(322);
-  prompt_.Answer(1, u"сука");
+  viewer.SelectAntiMat(1);
+  prompt_.Answer(u"сука");
   viewer.FindItem();
   EXPECT_EQ(Shown(), u"Эта с*ка лает");
 }
@@ -484,11 +474,11 @@ TEST_F(ViewerSearchTest, MaskedWordIsFoundAndShownMasked) {
 TEST_F(ViewerSearchTest, YoAsYeOptionLetsEitherLetterFindBoth) {
   TViewerLogic viewer = OpenPlain({u"Ель", u"Зелёная ёлка", u"Елка без точек"}, {0, 1, 2});
   viewer.Show();
-  prompt_.Answer(1, u"елка");
+  prompt_.Answer(u"елка");
   viewer.FindItem();
   EXPECT_EQ(Shown(), u"Елка без точек");
   state_.Settings.YoAsYe = true;
-  prompt_.Answer(1, u"елка");
+  prompt_.Answer(u"елка");
   viewer.FindItem();
   EXPECT_EQ(Shown(), u"Зелёная ёлка");
   viewer.FindNextItem();
@@ -513,7 +503,6 @@ TEST_F(ViewerTest, FirstViewerWithoutStoredSettingsUsesStartValuesAndCloseSavesT
 }
 
 TEST_F(ViewerTest, StoredSettingsApplyWhenShown) {
-  store_.key_exists = true;
   store_.values = {{"NightMode", 7u}, {"FontSize", 3u}, {"AntiMat", 2u}};
   TViewerLogic viewer = OpenPlain(kFiveItems, {0, 1, 2, 3, 4});
   viewer.Show();
@@ -527,7 +516,7 @@ TEST_F(ViewerTest, SizeIsStoredOnlyWhenClosedWithTheCloseCommand) {
   {
     TViewerLogic viewer = OpenPlain(kFiveItems, {0, 1, 2, 3, 4});
     viewer.Show();
-    viewer.SelectFontSize(309);
+    viewer.SelectFontSize(4);
     EXPECT_EQ(html_.ZoomLevel, 4);
     viewer.Close();
   }
@@ -535,7 +524,7 @@ TEST_F(ViewerTest, SizeIsStoredOnlyWhenClosedWithTheCloseCommand) {
     TViewerLogic viewer = OpenPlain(kFiveItems, {0, 1, 2, 3, 4});
     viewer.Show();
     EXPECT_EQ(html_.ZoomLevel, 4);
-    viewer.SelectFontSize(305);  // then left with the Done button: no Close
+    viewer.SelectFontSize(0);  // then left with the Done button: no Close
   }
   TViewerLogic viewer = OpenPlain(kFiveItems, {0, 1, 2, 3, 4});
   viewer.Show();
@@ -543,16 +532,17 @@ TEST_F(ViewerTest, SizeIsStoredOnlyWhenClosedWithTheCloseCommand) {
   EXPECT_EQ(state_.Settings.FontSize, 4);
 }
 
-TEST_F(ViewerTest, WithoutStoredKeyTheSizeInMemoryCarriesOver) {
+TEST_F(ViewerTest, WithNothingStoredTheSizeInMemoryCarriesOver) {
   {
     TViewerLogic viewer = OpenPlain(kFiveItems, {0, 1, 2, 3, 4});
     viewer.Show();
-    viewer.SelectFontSize(308);  // left without Close
+    viewer.SelectFontSize(3);  // left without Close
   }
   TViewerLogic viewer = OpenPlain(kFiveItems, {0, 1, 2, 3, 4});
   viewer.Show();
   EXPECT_EQ(html_.ZoomLevel, 3);
-  EXPECT_FALSE(store_.key_exists);
+  EXPECT_EQ(store_.writes, 0);
+  EXPECT_TRUE(store_.values.empty());
 }
 
 TEST_F(ViewerTest, FilterAppliesFromTheNextItemOnly) {
@@ -561,7 +551,7 @@ TEST_F(ViewerTest, FilterAppliesFromTheNextItemOnly) {
   viewer.NextItem();
   EXPECT_EQ(Shown(), u"Вот сука опять");
   const int pages = html_.PagesShown;
-  viewer.SelectAntiMat(322);
+  viewer.SelectAntiMat(1);
   EXPECT_EQ(html_.PagesShown, pages);
   EXPECT_EQ(Shown(), u"Вот сука опять");
   viewer.PreviousItem();
@@ -569,7 +559,6 @@ TEST_F(ViewerTest, FilterAppliesFromTheNextItemOnly) {
 }
 
 TEST_F(ViewerTest, ExcludeModeStillVisitsEveryItemUnmasked) {
-  store_.key_exists = true;
   store_.values = {{"AntiMat", 2u}};
   TViewerLogic viewer = OpenPlain({u"Ноль", u"Эта сука лает", u"Два"}, {0, 1, 2});
   viewer.Show();

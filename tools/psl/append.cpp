@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "bases/catalogue.h"
+#include "bases/messages.h"
 #include "bases/record.h"
 #include "tools/psl/check.h"
 #include "tools/psl/psl.h"
@@ -31,28 +32,30 @@ size_t EndOfOwnTail(const std::string& bytes, size_t image_end) {
 int Append(const TCommandArgs& args) {
   const TParsedArgs parsed = ParseArgs(args, {{"--force", false}});
   if (parsed.Positional.size() < 2) {
-    throw TUserError("append takes a PROGRAM and at least one BASE.psl (see psl append --help)");
+    throw TUserError(
+        Tr("append takes a PROGRAM and at least one BASE.psl (see psl append --help)"));
   }
   const std::string& program = parsed.Positional[0];
   std::string image = ReadWholeFile(program);
   const int32_t image_end = ImageEnd(program);
   if (image_end < 0) {
-    throw TUserError(program + ": not an executable (cannot tell where its image ends)");
+    throw TUserError(
+        Format(Tr("%s: not an executable (cannot tell where its image ends)"), program));
   }
   // An image that claims to end past the end of its file is damaged or hostile; padding it
   // out to that claim would write up to 2 GB of zeros.
   if (static_cast<size_t>(image_end) > image.size()) {
-    throw TUserError(program + ": its executable image claims to end at offset " +
-                     std::to_string(image_end) + ", past the end of the file (" +
-                     std::to_string(image.size()) + " bytes)");
+    throw TUserError(Format(Tr("%s: its executable image claims to end at offset %s, past the "
+                               "end of the file (%s bytes)"),
+                            program, image_end, image.size()));
   }
   // What follows the image is replaced: only records and zero padding may go unasked.
   if (const size_t foreign = EndOfOwnTail(image, static_cast<size_t>(image_end));
       foreign < image.size() && !parsed.HasFlag("--force")) {
-    throw TUserError(program + ": " + std::to_string(image.size() - foreign) +
-                     " bytes from offset " + std::to_string(foreign) +
-                     " after its executable image are not base records; appending would "
-                     "remove them (--force to remove them anyway)");
+    throw TUserError(Format(Tr("%s: %s bytes from offset %s after its executable image are not "
+                               "base records; appending would remove them (--force to remove "
+                               "them anyway)"),
+                            program, image.size() - foreign, foreign));
   }
 
   // Everything is read and checked before the program is touched.
@@ -62,13 +65,14 @@ int Append(const TCommandArgs& args) {
     const TRegularFile file = OpenForReading(base);
     const TFileReport report = ExamineFile(file);
     if (!report.RecordProblems.empty()) {
-      throw TUserError(base + ": " + report.RecordProblems.front() + " (psl check lists all)");
+      throw TUserError(
+          Format(Tr("%s: %s (psl check lists all)"), base, report.RecordProblems.front()));
     }
-    if (report.Records.empty()) throw TUserError(base + ": no base record");
+    if (report.Records.empty()) throw TUserError(Format(Tr("%s: no base record"), base));
     for (const TRecordSpan& span : report.Records) {
       std::string record;
       if (!file.ReadAt(span.Offset, static_cast<size_t>(span.Size), record)) {
-        throw TUserError(base + ": cannot read");
+        throw TUserError(Format(Tr("%s: cannot read"), base));
       }
       records += record;
     }
@@ -77,7 +81,7 @@ int Append(const TCommandArgs& args) {
   // Records already appended go.
   image.resize(static_cast<size_t>(image_end));
   if (records.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() - image_end)) {
-    throw TUserError(program + ": the records do not fit in 32-bit offsets");
+    throw TUserError(Format(Tr("%s: the records do not fit in 32-bit offsets"), program));
   }
   image += records;
   // Bytes after the last record that do not begin with the magic end the reader's scan, so

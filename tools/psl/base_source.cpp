@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "bases/cp1251.h"
+#include "bases/messages.h"
 #include "bases/record.h"
+#include "text/cp1251.h"
 #include "tools/psl/support.h"
 
 namespace pestrel {
@@ -14,7 +15,7 @@ namespace pestrel {
 namespace {
 
 std::string Place(const std::string& file, size_t line, size_t column) {
-  if (line == 0) return file + " (column " + std::to_string(column) + ")";
+  if (line == 0) return Format(Tr("%s (column %s)"), file, column);
   return file + ":" + std::to_string(line) + ":" + std::to_string(column);
 }
 
@@ -52,7 +53,7 @@ std::string TCp1251Writer::Convert(std::string_view utf8, const std::string& fil
   std::u16string text;
   size_t bad_column = 0;
   if (!DecodeUtf8(utf8, text, &bad_column)) {
-    throw TUserError(Place(file, line, first_column + bad_column - 1) + ": invalid UTF-8");
+    throw TUserError(Place(file, line, first_column + bad_column - 1) + ": " + Tr("invalid UTF-8"));
   }
   std::string out;
   out.reserve(text.size());
@@ -68,8 +69,8 @@ std::string TCp1251Writer::Convert(std::string_view utf8, const std::string& fil
     } else if (replace_) {
       out.push_back('?');
     } else {
-      throw TUserError(Place(file, line, column) + ": character " + CodePointName(cp) +
-                       " cannot be written in cp1251");
+      throw TUserError(Place(file, line, column) + ": " +
+                       Format(Tr("character %s cannot be written in cp1251"), CodePointName(cp)));
     }
     if (pair) ++i;
   }
@@ -126,14 +127,14 @@ void CollectItems(const std::vector<std::string>& lines, size_t first, size_t fi
 }
 
 void CheckId(std::string_view id, const std::string& where) {
-  if (id.empty()) throw TUserError(where + ": id is empty");
+  if (id.empty()) throw TUserError(where + ": " + Tr("id is empty"));
   for (char c : id) {
     const bool ok =
         (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     // The id names the base file, so it must be a plain, portable file name.
     if (!ok) {
-      throw TUserError(where + ": id '" + std::string(id) +
-                       "' may hold only ASCII letters, digits and _");
+      throw TUserError(where + ": " +
+                       Format(Tr("id '%s' may hold only ASCII letters, digits and _"), id));
     }
   }
 }
@@ -153,7 +154,7 @@ void CheckDate(std::string_view date, const std::string& where) {
     const int month = digits(3, 2);
     ok = day >= 1 && day <= 31 && month >= 1 && month <= 12 && digits(6, 4) >= 0;
   }
-  if (!ok) throw TUserError(where + ": date '" + std::string(date) + "' is not DD.MM.YYYY");
+  if (!ok) throw TUserError(where + ": " + Format(Tr("date '%s' is not DD.MM.YYYY"), date));
 }
 
 std::string TodayDate() {
@@ -163,7 +164,7 @@ std::string TodayDate() {
     char* end = nullptr;
     const long long seconds = std::strtoll(epoch, &end, 10);
     if (*end != '\0' || seconds < 0) {
-      throw TUserError(std::string("SOURCE_DATE_EPOCH '") + epoch + "' is not a number of seconds");
+      throw TUserError(Format(Tr("SOURCE_DATE_EPOCH '%s' is not a number of seconds"), epoch));
     }
     now = static_cast<std::time_t>(seconds);
     gmtime_r(&now, &parts);
@@ -193,23 +194,24 @@ TBaseContent ReadBaseSource(const std::string& path, bool replace) {
     }
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-      throw TUserError(where +
-                       ": expected key=value in the header, or a blank line before "
-                       "the items");
+      throw TUserError(where + ": " +
+                       Tr("expected key=value in the header, or a blank line before the items"));
     }
     const std::string key = FoldAsciiCase(Trim(line.substr(0, eq)));
     if (key == "count") {
-      throw TUserError(where + ": Count is counted from the items and cannot be given");
+      throw TUserError(where + ": " + Tr("Count is counted from the items and cannot be given"));
     }
     size_t k = 0;
     while (k < kSourceKeys.size() && kSourceKeys[k] != key) ++k;
     if (k == kSourceKeys.size()) {
-      throw TUserError(where + ": unknown header key '" + std::string(Trim(line.substr(0, eq))) +
-                       "' (known: id, name, descr, items, options, date)");
+      throw TUserError(where + ": " +
+                       Format(Tr("unknown header key '%s' (known: id, name, descr, items, "
+                                 "options, date)"),
+                              Trim(line.substr(0, eq))));
     }
     if (key_line[k] != 0) {
-      throw TUserError(where + ": " + key + " given twice (first on line " +
-                       std::to_string(key_line[k]) + ")");
+      throw TUserError(where + ": " +
+                       Format(Tr("%s given twice (first on line %s)"), key, key_line[k]));
     }
     key_line[k] = number;
     size_t value_start = eq + 1;
@@ -234,9 +236,10 @@ TBaseContent ReadBaseSource(const std::string& path, bool replace) {
     }
   }
   if (!blank_found) {
-    throw TUserError(path + ": the header must be followed by a blank line, then the items");
+    throw TUserError(
+        Format(Tr("%s: the header must be followed by a blank line, then the items"), path));
   }
-  if (key_line[0] == 0) throw TUserError(path + ": the header has no id");
+  if (key_line[0] == 0) throw TUserError(Format(Tr("%s: the header has no id"), path));
   if (content.Date.empty()) content.Date = TodayDate();
   CollectItems(lines, index + 1, index + 2, path, HasOption(content.Options, "html"), writer,
                content.ItemTexts);
@@ -267,22 +270,21 @@ std::string BuildBodyText(const TBaseContent& content) {
 std::string BuildBaseRecord(const TBaseContent& content, const std::string& out_path) {
   // The reader refuses a base over its limits; psl does not write one.
   if (content.ItemTexts.size() > kMaxItems) {
-    throw TUserError(out_path + ": the base has too many items (" +
-                     std::to_string(content.ItemTexts.size()) + ", at most " +
-                     std::to_string(kMaxItems) + ")");
+    throw TUserError(Format(Tr("%s: the base has too many items (%s, at most %s)"), out_path,
+                            content.ItemTexts.size(), kMaxItems));
   }
   const std::string header = BuildHeaderText(content);
   if (static_cast<int64_t>(header.size()) > kMaxHeaderSize) {
-    throw TUserError(out_path + ": the header is too large (" + std::to_string(header.size()) +
-                     " bytes, at most " + std::to_string(kMaxHeaderSize) + ")");
+    throw TUserError(Format(Tr("%s: the header is too large (%s bytes, at most %s)"), out_path,
+                            header.size(), kMaxHeaderSize));
   }
   const std::string body = BuildBodyText(content);
   if (static_cast<int64_t>(body.size()) > kMaxBodySize) {
-    throw TUserError(out_path + ": the base is too large (" + std::to_string(body.size()) +
-                     " bytes of text, at most " + std::to_string(kMaxBodySize) + ")");
+    throw TUserError(Format(Tr("%s: the base is too large (%s bytes of text, at most %s)"),
+                            out_path, body.size(), kMaxBodySize));
   }
   std::string record = BuildRecord(header, body);
-  if (record.empty()) throw TUserError(out_path + ": compression failed");
+  if (record.empty()) throw TUserError(Format(Tr("%s: compression failed"), out_path));
   return record;
 }
 

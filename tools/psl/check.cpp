@@ -5,10 +5,11 @@
 
 #include "bases/body.h"
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
 #include "bases/header.h"
 #include "bases/items.h"
+#include "bases/messages.h"
 #include "bases/record.h"
+#include "text/cp1251.h"
 #include "tools/psl/support.h"
 
 namespace pestrel {
@@ -19,29 +20,28 @@ std::string SizeProblem(const TRecordFixedPart& part, int64_t offset, int64_t fi
   const int64_t record = part.RecordSize;
   const int64_t header = part.HeaderSize;
   const int64_t body = part.BodySize;
-  const auto num = [](int64_t n) { return std::to_string(n); };
   if (record < 0 || header < 0 || body < 0) {
-    return "negative size (record " + num(record) + ", header " + num(header) + ", body " +
-           num(body) + ")";
+    return Format(Tr("negative size (record %s, header %s, body %s)"), record, header, body);
   }
   if (record < kFixedPartSize + header) {
-    return "record size " + num(record) + " is smaller than 32 + header size " + num(header);
+    return Format(Tr("record size %s is smaller than 32 + header size %s"), record, header);
   }
   if (record > file_size - offset) {
-    return "record size " + num(record) + " runs past the end of the file (" +
-           num(file_size - offset) + " bytes from the record's start)";
+    return Format(Tr("record size %s runs past the end of the file (%s bytes from the record's "
+                     "start)"),
+                  record, file_size - offset);
   }
   const int64_t compressed = record - kFixedPartSize - header;
   if (header > kMaxHeaderSize) {
-    return "header size " + num(header) + " is over the limit of " + num(kMaxHeaderSize);
+    return Format(Tr("header size %s is over the limit of %s"), header, kMaxHeaderSize);
   }
   if (body > kMaxBodySize) {
-    return "body size " + num(body) + " is over the limit of " + num(kMaxBodySize);
+    return Format(Tr("body size %s is over the limit of %s"), body, kMaxBodySize);
   }
   if (body > compressed * kMaxInflateRatio) {
-    return "body size " + num(body) + " cannot come from " + num(compressed) + " compressed bytes";
+    return Format(Tr("body size %s cannot come from %s compressed bytes"), body, compressed);
   }
-  if (!RecordSizesSane(part, offset, file_size)) return "sizes are not consistent";
+  if (!RecordSizesSane(part, offset, file_size)) return Tr("sizes are not consistent");
   return {};
 }
 
@@ -57,36 +57,37 @@ struct TInflated {
 TInflated Inflate(const TRegularFile& file, int64_t offset, int64_t compressed, int32_t body_size) {
   TInflatedBody inflated = InflateRecordBody(file, offset, compressed, body_size);
   TInflated result;
-  const std::string size_text = std::to_string(body_size);
   switch (inflated.End) {
     case TInflateEnd::kStreamEnded: {
       result.Ended = true;
       const size_t produced = inflated.Body.size();
       result.Body = std::move(inflated.Body);
       if (produced < static_cast<size_t>(body_size)) {
-        result.Problem = "the body inflates to " + std::to_string(produced) +
-                         " bytes, fewer than its body size of " + size_text;
+        result.Problem = Format(Tr("the body inflates to %s bytes, fewer than its body size of %s"),
+                                produced, body_size);
       }
       if (inflated.Consumed < compressed) {
-        result.Trailing = std::to_string(compressed - inflated.Consumed) +
-                          " bytes follow the zlib stream inside the record";
+        result.Trailing = Format(Tr("%s bytes follow the zlib stream inside the record"),
+                                 compressed - inflated.Consumed);
       }
       break;
     }
     case TInflateEnd::kTooLong:
-      result.Problem = "the body inflates to more than its body size of " + size_text + " bytes";
+      result.Problem =
+          Format(Tr("the body inflates to more than its body size of %s bytes"), body_size);
       break;
     case TInflateEnd::kCutShort:
-      result.Problem = "the compressed body is cut short (its zlib stream does not end)";
+      result.Problem = Tr("the compressed body is cut short (its zlib stream does not end)");
       break;
     case TInflateEnd::kDamaged:
-      result.Problem = "the compressed body is damaged (zlib: " + inflated.ZlibMessage + ")";
+      result.Problem =
+          Format(Tr("the compressed body is damaged (zlib: %s)"), inflated.ZlibMessage);
       break;
     case TInflateEnd::kUnreadable:
-      result.Problem = "the compressed body cannot be read";
+      result.Problem = Tr("the compressed body cannot be read");
       break;
     case TInflateEnd::kOutOfMemory:
-      result.Problem = "not enough memory to inflate the body";
+      result.Problem = Tr("not enough memory to inflate the body");
       break;
   }
   return result;
@@ -109,12 +110,12 @@ TFileReport ExamineFile(const TRegularFile& file) {
   report.Executable = report.ImageEnd >= 0;
   const int64_t image_end = report.ImageEnd;
   if (report.Executable && file_size <= image_end) {
-    report.FileProblems.push_back("no base record after the executable image (it ends at " +
-                                  std::to_string(image_end) + ")");
+    report.FileProblems.push_back(
+        Format(Tr("no base record after the executable image (it ends at %s)"), image_end));
     return report;
   }
   if (file_size == 0) {
-    report.FileProblems.push_back("no base record: the file is empty");
+    report.FileProblems.push_back(Tr("no base record: the file is empty"));
     return report;
   }
   // Record by record, as the reader reads them: the fixed part, the header, then the
@@ -124,30 +125,30 @@ TFileReport ExamineFile(const TRegularFile& file) {
     char fixed[kFixedPartSize];
     const auto got = static_cast<size_t>(std::min<int64_t>(file_size - pos, kFixedPartSize));
     if (!file.ReadAt(pos, fixed, got)) {
-      report.FileProblems.push_back("cannot be read at offset " + std::to_string(pos));
+      report.FileProblems.push_back(Format(Tr("cannot be read at offset %s"), pos));
       break;
     }
     const std::string_view rest(fixed, got);
     if (rest.size() < 4 || std::memcmp(rest.data(), kRecordMagic, 4) != 0) {
       if (index == 1) {
         report.FileProblems.push_back(
-            report.Executable ? "no base record: no magic \"Psl\" where the executable image "
-                                "ends (offset " +
-                                    std::to_string(pos) + ")"
-                              : "no base record: the file does not begin with the magic \"Psl\"");
+            report.Executable
+                ? Format(Tr("no base record: no magic \"Psl\" where the executable image ends "
+                            "(offset %s)"),
+                         pos)
+                : Tr("no base record: the file does not begin with the magic \"Psl\""));
       } else if (!report.Executable) {
-        report.FileProblems.push_back(std::to_string(file_size - pos) +
-                                      " stray bytes after the last record, at offset " +
-                                      std::to_string(pos));
+        report.FileProblems.push_back(
+            Format(Tr("%s stray bytes after the last record, at offset %s"), file_size - pos, pos));
       }
       // After the records of an executable the reader stops at the first non-record; what
       // follows is ignored (psl append pads with zeros there).
       break;
     }
-    std::string name = "record " + std::to_string(index) + " at offset " + std::to_string(pos);
+    std::string name = Format(Tr("record %s at offset %s"), index, pos);
     TRecordFixedPart part;
     if (!ParseFixedPart(rest, part)) {
-      report.RecordProblems.push_back(name + ": cut short inside its 32-byte fixed part");
+      report.RecordProblems.push_back(name + ": " + Tr("cut short inside its 32-byte fixed part"));
       break;
     }
     if (std::string problem = SizeProblem(part, pos, file_size); !problem.empty()) {
@@ -157,14 +158,13 @@ TFileReport ExamineFile(const TRegularFile& file) {
     }
     std::string header_text;
     if (!file.ReadAt(pos + kFixedPartSize, static_cast<size_t>(part.HeaderSize), header_text)) {
-      report.RecordProblems.push_back(name + ": its header cannot be read");
+      report.RecordProblems.push_back(name + ": " + Tr("its header cannot be read"));
       break;
     }
     // Split into lines once for every lookup, as discovery keeps it.
     const THeaderText header(std::move(header_text));
     const std::string id = HeaderValue(header, "id");
-    name = "record " + std::to_string(index) + " '" + Cp1251ToUtf8(id) + "' at offset " +
-           std::to_string(pos);
+    name = Format(Tr("record %s '%s' at offset %s"), index, Cp1251ToUtf8(id), pos);
     report.Records.push_back({pos, part.RecordSize});
 
     const TInflated inflated = Inflate(
@@ -179,33 +179,49 @@ TFileReport ExamineFile(const TRegularFile& file) {
     if (inflated.Ended) {
       const size_t items = CountLines(inflated.Body, kMaxItems);
       if (items > kMaxItems) {
-        report.RecordProblems.push_back(name + ": the body holds more items than the limit of " +
-                                        std::to_string(kMaxItems));
+        report.RecordProblems.push_back(
+            name + ": " + Format(Tr("the body holds more items than the limit of %s"), kMaxItems));
       } else if (count.empty()) {
-        report.RecordProblems.push_back(name + ": the header has no Count");
+        report.RecordProblems.push_back(name + ": " + Tr("the header has no Count"));
       } else if (!AllDigits(count)) {
-        report.RecordProblems.push_back(name + ": Count '" + Cp1251ToUtf8(count) +
-                                        "' is not a number");
+        report.RecordProblems.push_back(
+            name + ": " + Format(Tr("Count '%s' is not a number"), Cp1251ToUtf8(count)));
       } else if (std::stoul(count) != items) {
-        report.RecordProblems.push_back(name + ": Count says " + count + ", but the body holds " +
-                                        std::to_string(items) + " items");
+        report.RecordProblems.push_back(
+            name + ": " +
+            Format(Tr("Count says %s, but the body holds %s items"), Cp1251ToUtf8(count), items));
       }
       if (items <= kMaxItems) report.ItemCount += items;
+      // The information page, shown for a base of several items, says "В базе 2 ." without
+      // them.
+      if (items > 1 && items <= kMaxItems && !HasItemNouns(HeaderValue(header, "items"))) {
+        report.Warnings.push_back(
+            name + ": " +
+            Tr("warning: the items value holds no noun forms for 1, for 2 and for 5 items; the "
+               "information page shows the number of items without a noun (write, for "
+               "example, items=запись,записи,записей)"));
+      }
     }
     pos += part.RecordSize;
   }
 
   if (report.Executable && !report.Records.empty() && !CarriesRecords(image_end, file_size)) {
     report.FileProblems.push_back(
-        "only " + std::to_string(file_size - image_end) +
-        " bytes follow the executable image; the reader looks for records only when more than " +
-        std::to_string(kAppendedSlack) + " do (psl append pads them)");
+        Format(Tr("only %s bytes follow the executable image; the reader looks for records only "
+                  "when more than %s do (psl append pads them)"),
+               file_size - image_end, kAppendedSlack));
   }
   if (!report.Executable && report.Records.size() > 1) {
-    report.FileProblems.push_back("holds " + std::to_string(report.Records.size()) +
-                                  " records, but the reader takes only the first from a base file");
+    report.FileProblems.push_back(
+        Format(Tr("holds %s records, but the reader takes only the first from a base file"),
+               report.Records.size()));
   }
   return report;
+}
+
+void ReportWarnings(const std::string& path, const TFileReport& report, std::ostream& err) {
+  for (const std::string& warning : report.Warnings)
+    err << "psl: " << path << ": " << warning << '\n';
 }
 
 bool ReportProblems(const std::string& path, const TFileReport& report, std::ostream& err) {

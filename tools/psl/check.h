@@ -25,6 +25,9 @@ struct TFileReport {
   std::vector<std::string> RecordProblems;
   // Faults of the file as a whole: no record, stray bytes, records the reader will not see.
   std::vector<std::string> FileProblems;
+  // What the reader shows less well but still shows, each naming the record: a header
+  // without noun forms for the number of items.
+  std::vector<std::string> Warnings;
 };
 
 // Examines every record of the file: magic, sizes, inflation of the body against its body
@@ -35,5 +38,8 @@ TFileReport ExamineFile(const TRegularFile& file);
 // Prints each problem of the report on its own line "psl: PATH: PROBLEM"; true when there
 // was any.
 bool ReportProblems(const std::string& path, const TFileReport& report, std::ostream& err);
+
+// Prints each warning of the report on its own line "psl: PATH: RECORD: warning: TEXT".
+void ReportWarnings(const std::string& path, const TFileReport& report, std::ostream& err);
 
 }  // namespace pestrel

@@ -2,71 +2,22 @@
 #include <string>
 
 #include "bases/body.h"
-#include "bases/cp1251.h"
 #include "bases/header.h"
+#include "bases/messages.h"
 #include "bases/record.h"
+#include "text/cp1251.h"
 #include "tools/psl/check.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"
+#include "viewer/fortune_text.h"
 
 namespace pestrel {
 
 namespace {
 
-// A header value for a tab-separated line: tabs and line breaks would break the columns,
-// and the other control characters are not printed whatever the output is.
+// A header value for a tab-separated line.
 std::string Column(std::string_view cp1251) {
-  std::string text = Cp1251ToUtf8(cp1251);
-  for (char& c : text) {
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  }
-  return ReplaceControlCharacters(text);
-}
-
-std::string JsonEscape(unsigned code) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  return std::string("\\u00") + kHex[code >> 4] + kHex[code & 0xF];
-}
-
-std::string JsonString(std::string_view text) {
-  // File names are bytes; what is not UTF-8 in them would make the whole output invalid
-  // JSON.
-  const std::string utf8 = ReplaceInvalidUtf8(text);
-  std::string out = "\"";
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const char c = utf8[i];
-    const auto byte = static_cast<unsigned char>(c);
-    // The C1 controls (U+0080 to U+009F, two bytes in UTF-8) are escaped as the C0 ones are,
-    // so that no control character reaches a terminal raw.
-    if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-      out += JsonEscape(static_cast<unsigned char>(utf8[++i]));
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          out += JsonEscape(byte);
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
+  return TabField(Cp1251ToUtf8(cp1251));
 }
 
 // The Count header as a JSON number, or null when it is not one.
@@ -80,7 +31,7 @@ std::string JsonCount(const std::string& count) {
 
 int List(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
   const TParsedArgs parsed = ParseArgs(args, {{"--json", false}});
-  if (parsed.Positional.empty()) throw TUserError("list takes at least one FILE");
+  if (parsed.Positional.empty()) throw TUserError(Tr("list takes at least one FILE"));
   const bool json = parsed.HasFlag("--json");
   // As grep does: with several files each line says which file it is from.
   const bool name_files = parsed.Positional.size() > 1;
@@ -119,7 +70,7 @@ int List(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
 
 int Cat(const TCommandArgs& args, std::ostream& out) {
   const TParsedArgs parsed = ParseArgs(args, {{"--id", true}});
-  if (parsed.Positional.size() != 1) throw TUserError("cat takes one FILE");
+  if (parsed.Positional.size() != 1) throw TUserError(Tr("cat takes one FILE"));
   const std::string& path = parsed.Positional[0];
   const TCatalogue catalogue = RecordsOrError(path);
   const int index = SelectBase(catalogue, path, parsed.Value("--id"));
@@ -131,28 +82,26 @@ int Cat(const TCommandArgs& args, std::ostream& out) {
   for (const std::string_view item : items) {
     if (!first) out << "%\n";
     first = false;
-    std::string text = Cp1251ToUtf8(item);
-    if (!html) {
-      for (char& c : text) {
-        if (c == '|') c = '\n';
-      }
-    }
-    out << text << '\n';
+    out << FortuneEntryText(item, html) << '\n';
   }
   return 0;
 }
 
 int Check(const TCommandArgs& args, std::ostream& out, std::ostream& err) {
   const TParsedArgs parsed = ParseArgs(args, {});
-  if (parsed.Positional.empty()) throw TUserError("check takes at least one FILE");
+  if (parsed.Positional.empty()) throw TUserError(Tr("check takes at least one FILE"));
   int status = 0;
   for (const std::string& path : parsed.Positional) {
     status |= GuardCommand(err, [&] {
       const TFileReport report = ExamineFile(OpenForReading(path));
-      if (ReportProblems(path, report, err)) return 1;
-      out << path << ": ok, " << report.Records.size()
-          << (report.Records.size() == 1 ? " record, " : " records, ") << report.ItemCount
-          << (report.ItemCount == 1 ? " item\n" : " items\n");
+      const bool problems = ReportProblems(path, report, err);
+      ReportWarnings(path, report, err);
+      if (problems) return 1;
+      const size_t records = report.Records.size();
+      out << Format(Tr("%s: ok, %s, %s"), path,
+                    Format(TrPlural("%s record", "%s records", records), records),
+                    Format(TrPlural("%s item", "%s items", report.ItemCount), report.ItemCount))
+          << '\n';
       return 0;
     });
   }

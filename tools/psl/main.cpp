@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "bases/messages.h"
+#include "platform/services.h"
 #include "tools/psl/psl.h"
 
 int main(int argc, char** argv) {
+  pestrel::BindMessageCatalogue(pestrel::OwnExecutablePath());
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (::isatty(STDOUT_FILENO)) pestrel::MarkAsTerminal(std::cout);
   if (::isatty(STDERR_FILENO)) pestrel::MarkAsTerminal(std::cerr);

@@ -1,5 +1,8 @@
 // psl pack and psl import-fortune: UTF-8 texts into one base file.
+#include "bases/header.h"
+#include "bases/messages.h"
 #include "bases/record.h"
+#include "text/cp1251.h"
 #include "tools/psl/base_source.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"
@@ -11,8 +14,8 @@ namespace {
 std::string RequiredOutput(const TParsedArgs& parsed, std::string_view command) {
   std::optional<std::string> out = parsed.Value("-o");
   if (!out || out->empty()) {
-    throw TUserError(std::string(command) + ": -o OUT.psl is required (see psl " +
-                     std::string(command) + " --help)");
+    throw TUserError(
+        Format(Tr("%1$s: -o OUT.psl is required (see psl %1$s --help)"), std::string(command)));
   }
   return *out;
 }
@@ -20,7 +23,7 @@ std::string RequiredOutput(const TParsedArgs& parsed, std::string_view command) 
 int Pack(const TCommandArgs& args) {
   const TParsedArgs parsed = ParseArgs(args, {{"-o", true}, {"--replace", false}});
   if (parsed.Positional.size() != 1) {
-    throw TUserError("pack takes one SOURCE file (see psl pack --help)");
+    throw TUserError(Tr("pack takes one SOURCE file (see psl pack --help)"));
   }
   const std::string out_path = RequiredOutput(parsed, "pack");
   // Refused before the source is read, so that nothing is left half done.
@@ -41,7 +44,7 @@ int ImportFortune(const TCommandArgs& args) {
                                               {"--date", true},
                                               {"--replace", false}});
   if (parsed.Positional.empty()) {
-    throw TUserError("import-fortune takes at least one FILE (see psl import-fortune --help)");
+    throw TUserError(Tr("import-fortune takes at least one FILE (see psl import-fortune --help)"));
   }
   const std::string out_path = RequiredOutput(parsed, "import-fortune");
   RefuseOutputAmongInputs(out_path, parsed.Positional);
@@ -51,8 +54,10 @@ int ImportFortune(const TCommandArgs& args) {
     const std::optional<std::string> text = parsed.Value(option);
     return text ? writer.Convert(*text, option, 0) : std::string();
   };
-  if (!parsed.Value("--id")) throw TUserError("import-fortune: --id ID is required");
-  if (!parsed.Value("--name")) throw TUserError("import-fortune: --name NAME is required");
+  if (!parsed.Value("--id")) throw TUserError(Tr("import-fortune: --id ID is required"));
+  if (!parsed.Value("--name")) {
+    throw TUserError(Tr("import-fortune: --name NAME is required"));
+  }
   CheckId(*parsed.Value("--id"), "--id");
   if (parsed.Value("--date")) CheckDate(*parsed.Value("--date"), "--date");
 
@@ -60,7 +65,11 @@ int ImportFortune(const TCommandArgs& args) {
   content.Id = value("--id");
   content.Name = value("--name");
   content.Descr = value("--descr");
-  content.Items = value("--items");
+  if (parsed.Value("--items")) {
+    content.Items = value("--items");
+  } else {
+    EncodeCp1251(kGenericItemForms, content.Items);
+  }
   content.Options = value("--options");
   content.Date = parsed.Value("--date") ? value("--date") : TodayDate();
   const bool html = HasOption(content.Options, "html");

@@ -16,6 +16,7 @@ using TCommandFunction = int (*)(const TCommandArgs& args, std::ostream& out, st
 
 struct TCommand {
   std::string_view Name;
+  // In English; both are looked up in the message catalogue when printed.
   std::string_view Summary;  // one line in "psl --help"
   std::string_view Help;     // the text of "psl NAME --help"
   TCommandFunction Run;
@@ -44,6 +45,7 @@ int RunSearch(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunShow(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunFortune(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunInstall(const TCommandArgs& args, std::ostream& out, std::ostream& err);
+int RunFavourites(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunWeb(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace pestrel

@@ -10,9 +10,13 @@
 #include <filesystem>
 
 #include "bases/body.h"
-#include "bases/cp1251.h"
 #include "bases/file.h"
-#include "render/html_text.h"
+#include "bases/messages.h"
+#include "bases/places.h"
+#include "platform/services.h"
+#include "text/cp1251.h"
+#include "text/html_text.h"
+#include "viewer/search.h"
 
 namespace pestrel {
 
@@ -52,17 +56,17 @@ TParsedArgs ParseArgs(const std::vector<std::string>& args,
     for (const TOptionSpec& candidate : known) {
       if (candidate.Name == name) option = &candidate;
     }
-    if (!option) throw TUserError("unknown option " + name);
+    if (!option) throw TUserError(Format(Tr("unknown option %s"), name));
     if (parsed.Values.contains(name) || parsed.HasFlag(name)) {
-      throw TUserError("option " + name + " given twice");
+      throw TUserError(Format(Tr("option %s given twice"), name));
     }
     if (!option->TakesValue) {
-      if (inline_value) throw TUserError("option " + name + " takes no value");
+      if (inline_value) throw TUserError(Format(Tr("option %s takes no value"), name));
       parsed.Flags.push_back(name);
       continue;
     }
     if (!inline_value) {
-      if (i + 1 >= args.size()) throw TUserError("option " + name + " needs a value");
+      if (i + 1 >= args.size()) throw TUserError(Format(Tr("option %s needs a value"), name));
       inline_value = args[++i];
     }
     parsed.Values.emplace(name, *inline_value);
@@ -77,11 +81,13 @@ TRegularFile OpenForReading(const std::string& path) {
     case TRegularFile::TOpenResult::kOpened:
       break;
     case TRegularFile::TOpenResult::kCannotOpen:
-      throw TUserError(path + ": cannot open: " + std::strerror(file.OpenErrno()));
+      throw TUserError(
+          Format(Tr("%s: cannot open: %s"), path, std::string(std::strerror(file.OpenErrno()))));
     case TRegularFile::TOpenResult::kNotRegularFile: {
       std::error_code error;
-      if (std::filesystem::is_directory(path, error)) throw TUserError(path + ": is a folder");
-      throw TUserError(path + ": is not a regular file");
+      if (std::filesystem::is_directory(path, error))
+        throw TUserError(Format(Tr("%s: is a folder"), path));
+      throw TUserError(Format(Tr("%s: is not a regular file"), path));
     }
   }
   return file;
@@ -91,7 +97,7 @@ std::string ReadWholeFile(const std::string& path) {
   const TRegularFile file = OpenForReading(path);
   std::string bytes;
   if (!file.ReadAt(0, static_cast<size_t>(file.Size()), bytes)) {
-    throw TUserError(path + ": cannot read");
+    throw TUserError(Format(Tr("%s: cannot read"), path));
   }
   return bytes;
 }
@@ -119,7 +125,8 @@ void RefuseOutputAmongInputs(const std::string& output, const std::vector<std::s
     struct stat in {};
     // The same file under any name: compared by device and inode.
     if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-      throw TUserError(output + ": is also an input (" + input + "); write to another file");
+      throw TUserError(
+          Format(Tr("%s: is also an input (%s); write to another file"), output, input));
     }
   }
 }
@@ -147,7 +154,9 @@ TCatalogue ReadAllRecords(const std::string& path) {
 
 TCatalogue RecordsOrError(const std::string& path) {
   TCatalogue catalogue = ReadAllRecords(path);
-  if (catalogue.Bases.empty()) throw TUserError(path + ": no base record (psl check tells why)");
+  if (catalogue.Bases.empty()) {
+    throw TUserError(Format(Tr("%s: no base record (psl check tells why)"), path));
+  }
   return catalogue;
 }
 
@@ -161,19 +170,113 @@ int SelectBase(const TCatalogue& catalogue, const std::string& path,
     if (index < 0 && base_id == *id) index = static_cast<int>(i);
     known += (i ? ", " : "") + base_id;
   }
-  if (index < 0) throw TUserError(path + ": no base with id '" + *id + "' (ids: " + known + ")");
+  if (index < 0) {
+    const std::string message = Format(Tr("no base with id '%s' (ids: %s)"), *id, known);
+    throw TUserError(path.empty() ? message : path + ": " + message);
+  }
   return index;
 }
+
+namespace {
+
+std::string CannotOpenText(const std::string& path, std::string_view id, TLoadError error) {
+  return Format(Tr("%s: base '%s' cannot be opened: %s (psl check tells more)"), path,
+                Cp1251ToUtf8(id), Tr(LoadErrorEnglish(error)));
+}
+
+}  // namespace
 
 TItemList LoadItemsOrError(const TCatalogue& catalogue, int index, const std::string& path) {
   TItemList items;
   TLoadError error = TLoadError::kNone;
   if (!LoadBaseItems(catalogue, index, items, &error)) {
-    throw TUserError(
-        path + ": base '" + Cp1251ToUtf8(catalogue.Bases[static_cast<size_t>(index)].Id) +
-        "' cannot be opened: " + std::string(LoadErrorEnglish(error)) + " (psl check tells more)");
+    throw TUserError(CannotOpenText(path, catalogue.Bases[static_cast<size_t>(index)].Id, error));
   }
   return items;
+}
+
+void ReportUnopened(const TCatalogue& catalogue, int index, TLoadError error, bool given,
+                    std::ostream& err) {
+  const TOneBase& base = catalogue.Bases[static_cast<size_t>(index)];
+  if (given) throw TUserError(CannotOpenText(base.Path, base.Id, error));
+  err << "psl: "
+      << Format(Tr("%s: base '%s' cannot be opened; left out"), base.Path, Cp1251ToUtf8(base.Id))
+      << '\n';
+}
+
+TCatalogue ReaderCatalogue() {
+  const std::string self = OwnExecutablePath();
+  TCatalogue catalogue;
+  FindBases(OwnBasePlaces(self.empty() ? std::string() : FolderOf(self) + "pestrel"), catalogue);
+  return catalogue;
+}
+
+std::u16string SearchWord(const std::string& utf8, const char* what) {
+  std::u16string word;
+  if (!DecodeUtf8(utf8, word)) throw TUserError(Format(Tr("%s is not valid UTF-8"), what));
+  // The reader's search field takes no more.
+  if (word.size() > kMaxSearchWordLength) {
+    throw TUserError(Format(Tr("%s is longer than %s characters"), what, kMaxSearchWordLength));
+  }
+  return word;
+}
+
+std::string TabField(std::string_view utf8) {
+  std::string text(utf8);
+  for (char& c : text) {
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  }
+  return ReplaceControlCharacters(text);
+}
+
+namespace {
+
+std::string JsonEscape(unsigned code) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  return std::string("\\u00") + kHex[code >> 4] + kHex[code & 0xF];
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view text) {
+  // File names are bytes; what is not UTF-8 in them would make the whole output invalid
+  // JSON.
+  const std::string utf8 = ReplaceInvalidUtf8(text);
+  std::string out = "\"";
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    const auto byte = static_cast<unsigned char>(c);
+    // The C1 controls (U+0080 to U+009F, two bytes in UTF-8) are escaped as the C0 ones are,
+    // so that no control character reaches a terminal raw.
+    if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      out += JsonEscape(static_cast<unsigned char>(utf8[++i]));
+      continue;
+    }
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          out += JsonEscape(byte);
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
 }
 
 std::string TerminalText(std::u16string_view page_content) {

@@ -89,7 +89,8 @@ TCatalogue ReadAllRecords(const std::string& path);
 // ReadAllRecords, or a user error when the file holds no record.
 TCatalogue RecordsOrError(const std::string& path);
 
-// The base a command works on: the first one, or the one whose id is `id`.
+// The base a command works on: the first one, or the one whose id is `id`. `path` names the
+// file in the message of an unknown id; empty for the reader's list.
 int SelectBase(const TCatalogue& catalogue, const std::string& path,
                const std::optional<std::string>& id);
 
@@ -99,5 +100,30 @@ std::string TerminalText(std::u16string_view page_content);
 
 // The items of a base, or a user error naming the file and the reason.
 TItemList LoadItemsOrError(const TCatalogue& catalogue, int index, const std::string& path);
+
+// A base that could not be opened: for a file the user named, a user error (as
+// LoadItemsOrError gives); for a base the reader lists, a line on `err` saying it is left out.
+void ReportUnopened(const TCatalogue& catalogue, int index, TLoadError error, bool given,
+                    std::ostream& err);
+
+// The bases the reader lists, as `pestrel --list-bases` lists them: those of the reader
+// beside psl (appended to it, or the *.psl files beside it), then the user's base folder and
+// the system's, an id found again there left out.
+TCatalogue ReaderCatalogue();
+
+// The reader's message for a search without result, printed by psl as it is.
+inline constexpr std::string_view kNothingFound = "Ничего не найдено.";
+
+// A word to search for, given on the command line as UTF-8 (`what` names it in messages):
+// a user error when it is not UTF-8 or longer than the reader's search field takes.
+std::u16string SearchWord(const std::string& utf8, const char* what);
+
+// A value for one column of a tab-separated line: tabs and line breaks become blanks (they
+// would break the columns), and the other control characters U+FFFD whatever the output is.
+std::string TabField(std::string_view utf8);
+
+// A JSON string of the text: what is not UTF-8 becomes U+FFFD, control characters (C1 ones
+// included) are escaped.
+std::string JsonString(std::string_view text);
 
 }  // namespace pestrel

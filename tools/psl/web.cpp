@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "bases/catalogue.h"
-#include "bases/cp1251.h"
 #include "bases/load_error.h"
+#include "bases/messages.h"
 #include "platform/memory.h"
 #include "platform/services.h"
+#include "text/cp1251.h"
 #include "tools/psl/psl.h"
 #include "tools/psl/support.h"
 #include "viewer/library.h"
@@ -68,7 +69,8 @@ std::string JsonList(const std::vector<std::string>& texts, std::string_view ind
 std::vector<std::string> ListedBases(const fs::path& app) {
   const std::string list = ReadWholeFile((app / kSiteList).string());
   const size_t line = list.find(kBasesLine);
-  if (line == std::string::npos) throw TUserError((app / kSiteList).string() + " lists no bases");
+  if (line == std::string::npos)
+    throw TUserError(Format(Tr("%s lists no bases"), (app / kSiteList).string()));
   const size_t end = list.find(']', line);
   std::vector<std::string> names;
   for (size_t at = list.find('"', line + kBasesLine.size()); at < end;
@@ -105,19 +107,22 @@ class TSiteHash {
 
 int Web(const TCommandArgs& args, std::ostream& out) {
   const TParsedArgs parsed = ParseArgs(args, {{"--app", true}});
-  if (parsed.Positional.empty()) throw TUserError("web takes OUTDIR and optionally BASE.psl files");
+  if (parsed.Positional.empty())
+    throw TUserError(Tr("web takes OUTDIR and optionally BASE.psl files"));
   const fs::path target = parsed.Positional[0];
   const std::vector<std::string> given(parsed.Positional.begin() + 1, parsed.Positional.end());
 
   const fs::path app = parsed.Value("--app").value_or(DefaultAppFolder());
   if (app.empty() || !fs::is_regular_file(app / "index.html") ||
       !fs::is_regular_file(app / "pestrel_core.wasm")) {
-    throw TUserError("no web reader found in '" + app.string() +
-                     "' (install the pestrel package, or name the site's folder with --app)");
+    throw TUserError(
+        Format(Tr("no web reader found in '%s' (install the pestrel package, or name the site's "
+                  "folder with --app)"),
+               app.string()));
   }
   std::error_code same_error;
   if (fs::exists(target) && fs::equivalent(target, app, same_error)) {
-    throw TUserError("OUTDIR is the web reader's own folder");
+    throw TUserError(Tr("OUTDIR is the web reader's own folder"));
   }
 
   // The bases: those given, each checked as the reader checks a file the user adds, or the
@@ -130,14 +135,14 @@ int Web(const TCommandArgs& args, std::ostream& out) {
   } else {
     sources = given;
   }
-  if (sources.empty()) throw TUserError("no bases to publish");
+  if (sources.empty()) throw TUserError(Tr("no bases to publish"));
   std::vector<std::string> names;
   std::set<std::string> seen;
   for (const std::string& source : sources) {
     TOneBase base;
     const TLoadError error = CheckBaseFile(source, TBaseOrigin::kGiven, base);
     if (error != TLoadError::kNone) {
-      throw TUserError(source + ": " + std::string(LoadErrorEnglish(error)));
+      throw TUserError(source + ": " + Tr(LoadErrorEnglish(error)));
     }
     // A name that needs no escaping in an address.
     std::string name = fs::path(source).filename().string();
@@ -148,7 +153,8 @@ int Web(const TCommandArgs& args, std::ostream& out) {
     }
     if (name.size() < 5 || name.substr(name.size() - 4) != ".psl") name += ".psl";
     if (!seen.insert(name).second) {
-      throw TUserError(source + ": another base of the site has the file name " + name);
+      throw TUserError(
+          Format(Tr("%s: another base of the site has the file name %s"), source, name));
     }
     names.push_back(name);
   }
@@ -208,8 +214,10 @@ int Web(const TCommandArgs& args, std::ostream& out) {
   list += "  \"rows\": " + rows + ",\n";
   list += "  \"files\": " + JsonList(files, "    ") + "\n};\n";
   WriteFileAtomically((target / kSiteList).string(), list);
-  out << target.string() << ": " << names.size() << (names.size() == 1 ? " base, " : " bases, ")
-      << files.size() << " files\n";
+  out << Format(
+             TrPlural("%1$s: %2$s base, %3$s files", "%1$s: %2$s bases, %3$s files", names.size()),
+             target.string(), names.size(), files.size())
+      << '\n';
   return 0;
 }
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "bases/cp1251.h"
 #include "bases/record.h"
 #include "render/info_page.h"
+#include "text/cp1251.h"
 #include "viewer/library.h"
 #include "viewer/party.h"
 #include "viewer/settings.h"
@@ -44,13 +44,13 @@ std::u16string Utf16(const std::string& text) {
   return out;
 }
 
-const char* IconName(TWebIcon icon) {
+const char* IconName(TMessageIcon icon) {
   switch (icon) {
-    case TWebIcon::kError:
+    case TMessageIcon::Error:
       return "error";
-    case TWebIcon::kExclamation:
+    case TMessageIcon::Exclamation:
       return "exclamation";
-    case TWebIcon::kInformation:
+    case TMessageIcon::Information:
       break;
   }
   return "information";
@@ -76,7 +76,10 @@ class TWebReader {
     return found;
   }
 
-  void SetSetting(const std::string& name, uint32_t value) { store_.Set(name, value); }
+  // The browser's storage keeps the numbers as it was given them, unsigned.
+  void SetSetting(const std::string& name, uint32_t value) {
+    store_.Set(name, static_cast<int32_t>(value));
+  }
   val StoredSettings() const {
     val out = val::object();
     for (const auto& [name, value] : store_.Values()) out.set(name, value);
@@ -172,17 +175,12 @@ class TWebReader {
   void ShowListedMatch(int index) { Viewer().ShowListedMatch(index); }
 
   void SetNightMode(bool on) { Viewer().ToggleNightMode(on); }
-  void SelectTextSize(int step) {
-    Viewer().SelectFontSize(kTagFontSizeFirst + static_cast<uint32_t>(step));
-  }
+  void SelectTextSize(int step) { Viewer().SelectFontSize(step); }
   // The size `steps` away from the one shown, or -1 when there is none.
   int NeighbourTextSize(int steps) const {
-    const uint32_t tag = NeighbourFontSizeTag(state_.Settings.FontSize, steps);
-    return tag == 0 ? -1 : static_cast<int>(tag - kTagFontSizeFirst);
+    return NeighbourFontSize(state_.Settings.FontSize, steps).value_or(-1);
   }
-  void SelectFilter(int mode) {
-    Viewer().SelectAntiMat(kTagAntiMatFirst + static_cast<uint32_t>(mode));
-  }
+  void SelectFilter(int mode) { Viewer().SelectAntiMat(mode); }
   void SetYoAsYe(bool on) { Viewer().SetYoAsYe(on); }
   void SetResumeReading(bool on) { Viewer().SetResumeReading(on); }
   // The page's text as the copy command puts it on the clipboard.

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/html_viewer.h"
+#include "platform/page_view.h"
 #include "platform/services.h"
 
 namespace pestrel {
@@ -17,42 +18,46 @@ namespace pestrel {
 // The page area: the page completed last, passed through the same sanitizer as the desktop's
 // page area, and the text size step. There is nothing to wait for between the steps of a
 // page: the script draws the page once the core returns.
-class TWebPage : public IHtmlViewer {
+class TWebPage : public TBufferedPageView {
  public:
-  void Send(uint32_t message, uint32_t wparam, int32_t value, std::u16string_view text) override;
+  TWebPage();
+  void SetTextSize(int32_t step) override { zoom_level_ = step; }
+  // The page offers its own copy command in the menu; the browser's context menu is there
+  // all along.
+  void EnableContextMenu() override {}
+  // Only the desktop's update window fetches a page; the browser reader has none.
+  void Navigate(std::u16string_view) override {}
   void Pause() override {}
 
   const std::u16string& Page() const { return page_; }
   // Counts the pages completed, so the script draws only a new one.
   uint32_t Serial() const { return serial_; }
   // The text size step last set; the middle one until then.
-  int32_t ZoomLevel() const { return control_.ZoomLevel < 0 ? 2 : control_.ZoomLevel; }
+  int32_t ZoomLevel() const { return zoom_level_ < 0 ? 2 : zoom_level_; }
+
+ protected:
+  void ShowSource(std::u16string page) override;
 
  private:
-  // Takes the messages as the in-memory control does; only its page and size are kept.
-  TMemoryHtmlViewer control_;
   std::u16string page_;
   uint32_t serial_ = 0;
+  int32_t zoom_level_ = -1;
 };
 
 // The settings as numbers by name; the script loads them from the browser's storage before
-// the first base opens and stores them after each write the core ends.
+// the first base opens and stores them after each write the core makes.
 class TWebSettingsStore : public ISettingsStore {
  public:
-  bool KeyExists() override { return !values_.empty(); }
-  bool ValueExists(std::string_view name) override;
-  bool ReadDword(std::string_view name, uint32_t& value) override;
-  bool CreateKey() override { return true; }
-  bool WriteDword(std::string_view name, uint32_t value) override;
-  void CloseKey() override { ++writes_; }
+  std::optional<TStoredValue> Read(std::string_view name) override;
+  bool Write(std::span<const TSettingsValue> values) override;
 
-  void Set(const std::string& name, uint32_t value) { values_[name] = value; }
-  const std::map<std::string, uint32_t, std::less<>>& Values() const { return values_; }
-  // Counts the completed series of writes.
+  void Set(const std::string& name, int32_t value) { values_[name] = value; }
+  const std::map<std::string, int32_t, std::less<>>& Values() const { return values_; }
+  // Counts the writes made.
   uint32_t Writes() const { return writes_; }
 
  private:
-  std::map<std::string, uint32_t, std::less<>> values_;
+  std::map<std::string, int32_t, std::less<>> values_;
   uint32_t writes_ = 0;
 };
 
@@ -60,29 +65,24 @@ class TWebSettingsStore : public ISettingsStore {
 // gesture.
 class TWebClipboard : public IClipboard {
  public:
-  bool Open() override { return true; }
-  void Empty() override { text_.reset(); }
-  bool SetUnicodeText(std::u16string_view text) override;
-  void Close() override {}
+  bool SetText(std::u16string_view text) override;
   std::optional<std::u16string> Take();
 
  private:
   std::optional<std::u16string> text_;
 };
 
-enum class TWebIcon { kError, kExclamation, kInformation };
-
 struct TWebMessage {
   std::u16string Text;
   std::u16string Detail;
-  TWebIcon Icon = TWebIcon::kInformation;
+  TMessageIcon Icon = TMessageIcon::Information;
 };
 
 // Message boxes, shown by the script in the order the core raised them.
 class TWebMessageBox : public IMessageBox {
  public:
   using IMessageBox::Show;
-  void Show(std::u16string_view text, int32_t icon, std::u16string_view detail) override;
+  void Show(std::u16string_view text, TMessageIcon icon, std::u16string_view detail) override;
   std::vector<TWebMessage> Take();
 
  private:
@@ -93,7 +93,7 @@ class TWebMessageBox : public IMessageBox {
 // the core's question is answered with it (once), or as cancelled when none was given.
 class TWebSearchPrompt : public ISearchPrompt {
  public:
-  int32_t Run(std::u16string& word) override;
+  std::optional<std::u16string> Run() override;
   void Answer(std::u16string word) { word_ = std::move(word); }
 
  private:
