@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/memory.h"
 #include "platform/page_view.h"
 #include "qt/strings.h"
 #include "render/page.h"

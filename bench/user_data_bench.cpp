@@ -33,11 +33,11 @@ size_t EntryLimit(TKind kind) {
 }
 
 // A data folder with one file of `lines` distinct entries, as the reader writes them.
-const TTempFolder& Folder(TKind kind, int64_t lines) {
-  static std::map<std::pair<TKind, int64_t>, std::unique_ptr<TTempFolder>> folders;
+const testing::TTempDir& Folder(TKind kind, int64_t lines) {
+  static std::map<std::pair<TKind, int64_t>, std::unique_ptr<testing::TTempDir>> folders;
   auto& folder = folders[{kind, lines}];
   if (folder) return *folder;
-  folder = std::make_unique<TTempFolder>("user-data");
+  folder = std::make_unique<testing::TTempDir>("user-data");
   std::FILE* file = std::fopen((*folder / FileName(kind)).c_str(), "wb");
   for (int64_t k = 0; k < lines; ++k) {
     const std::string line =
@@ -73,7 +73,7 @@ int64_t ReadAndCountLines(const std::string& path, std::string& buffer) {
 void BM_LoadUserData(benchmark::State& state) {
   const auto kind = static_cast<TKind>(state.range(0));
   const int64_t lines = state.range(1);
-  const TTempFolder& folder = Folder(kind, lines);
+  const testing::TTempDir& folder = Folder(kind, lines);
   TUserData check;
   check.Load(folder.Path().string());
   const size_t read = kind == kFavourites ? check.Favourites().Items().size() : 0;
@@ -97,7 +97,7 @@ void BM_LoadUserData(benchmark::State& state) {
 }
 
 void BM_ChangeFavourite(benchmark::State& state) {
-  const TTempFolder& folder = Folder(kFavourites, state.range(0) - 1);
+  const testing::TTempDir& folder = Folder(kFavourites, state.range(0) - 1);
   TUserData user;
   user.Load(folder.Path().string());
   const TFavourite added = MakeFavourite("jokes", "one more joke", "", "2025-01-03");
