@@ -5,6 +5,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
 
+# The web reader: the core built with emscripten, the site written by psl web, and the
+# browser tests in Chromium (the package below then carries the site).
+bash scripts/web-build.sh
+bash scripts/web-test.sh
+
 # The Debian package built from that tree, checked by Debian's tools, installed and removed.
 bash scripts/check-package.sh
 
