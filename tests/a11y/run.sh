@@ -6,7 +6,8 @@
 set -u
 program=${1:?usage: run.sh PESTREL_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
-python=/usr/bin/python3
+# Debian's Python, which has the bindings (a Python of its own first on PATH may not).
+python=${PESTREL_A11Y_PYTHON:-/usr/bin/python3}
 launcher=/usr/libexec/at-spi-bus-launcher
 
 missing=()
