@@ -285,8 +285,11 @@ def walk():
         press("Tab")
         reached = {e["name"] for e in focus_events("push button")}
         check({"Ok", "Закрыть окно"} <= reached, f"about: Tab reaches both buttons ({reached})")
+        events.clear()
         press("Escape")
         check(wait_for(lambda: window("О программе") is None), "about: Escape closes it")
+        check(wait_for(lambda: focus_events() and focus_events()[-1]["role"] == "list item"),
+              "main: back from About, the focus ends on the current row, not on the list")
 
     # The toasts: third in the list.
     wait_for(lambda: focus_events("list item"), 2)
@@ -388,8 +391,8 @@ def walk():
             matches = wait_for(lambda: find(found, "list"))
             check(matches is not None and re.match(r"^Найдено: \d+$", matches.name or ""),
                   f"matches: the list is named by the count ({matches.name if matches else None!r})")
-            check(wait_for(lambda: focus_events("list item")),
-                  "matches: the focus is on the current row")
+            check(wait_for(lambda: focus_events() and focus_events()[-1]["role"] == "list item"),
+                  "matches: the focus ends on the current row, not on the list")
             check_buttons_named(found, "matches")
             press("Escape")
             check(wait_for(lambda: window("Найдено") is None), "matches: Escape closes them")
