@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "qt/accessible.h"
 #include "qt/desktop.h"
 #include "qt/services_qt.h"
 #include "qt/single_instance.h"
@@ -84,9 +85,7 @@ TMainForm::TMainForm(TUiContext& context)
   QAction* exit = menu_->addAction(QStringLiteral("В&ыход"));
   connect(exit, &QAction::triggered, this,
           [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
-  Keys()->Add({QKeySequence(Qt::CTRL | Qt::Key_Q)}, [exit] {
-    if (EntryReachable(exit)) exit->trigger();
-  });
+  Keys()->Add(exit, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
   open_ = new QAction(QStringLiteral("Открыть"), this);
   connect(open_, &QAction::triggered, this, &TMainForm::OpenBase);
   SoftKeys()->SetLeft(menu_->menuAction());
@@ -100,6 +99,8 @@ TMainForm::TMainForm(TUiContext& context)
 
   base_list_ = new QListWidget(Client());
   base_list_->setObjectName(QStringLiteral("BaseList"));
+  base_list_->setAccessibleName(QStringLiteral("Базы"));
+  FocusCurrentRow(*base_list_);
   base_list_->setSelectionMode(QAbstractItemView::SingleSelection);
   base_list_->setSortingEnabled(false);
   // Every line is one line of text in the same font.
