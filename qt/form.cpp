@@ -282,7 +282,10 @@ TForm::TForm(QWidget* parent, const QString& caption) : QDialog(parent) {
   strip_->setStyleSheet(StripStyle(false));
   auto* strip_layout = new QHBoxLayout(strip_);
   strip_layout->setContentsMargins(6, 2, 4, 2);
-  strip_caption_ = new QLabel(caption, strip_);
+  strip_caption_ = new QLabel(strip_);
+  // The caption is the window title: plain words, never markup.
+  strip_caption_->setTextFormat(Qt::PlainText);
+  strip_caption_->setText(caption);
   done_ = new QToolButton(strip_);
   done_->setObjectName(QStringLiteral("DoneButton"));
   done_->setText(QStringLiteral("ok"));

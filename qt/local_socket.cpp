@@ -50,8 +50,18 @@ void Pause(int milliseconds) {
 // What one attempt of a later start came to.
 enum class TAttempt { Answered, TryAgain, Silent };
 
-TAttempt TryRequest(const sockaddr_un& address, const QByteArray& request,
-                    const QByteArray& expected, const QElapsedTimer& clock, int timeout_ms) {
+// "VERB" or "VERB 123".
+bool IsAnswer(const QByteArray& line, const QByteArray& verb) {
+  if (line == verb) return true;
+  if (!line.startsWith(verb + ' ') || line.size() == verb.size() + 1) return false;
+  for (qsizetype i = verb.size() + 1; i < line.size(); ++i) {
+    if (line[i] < '0' || line[i] > '9') return false;
+  }
+  return true;
+}
+
+TAttempt TryRequest(const sockaddr_un& address, const QByteArray& request, const QByteArray& verb,
+                    const QElapsedTimer& clock, int timeout_ms, QByteArray* line) {
   const TUniqueFd fd = NewSocket();
   if (!fd.Valid()) return TAttempt::Silent;
   // Not there yet (a reader starting), refused (no one listening) or a full queue (a reader
@@ -80,9 +90,12 @@ TAttempt TryRequest(const sockaddr_un& address, const QByteArray& request,
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) return TAttempt::TryAgain;  // closed without an answer: turned away
     answer.append(buffer, n);
-    if (answer.size() > 16) return TAttempt::TryAgain;
+    if (answer.size() > 32) return TAttempt::TryAgain;
   }
-  return answer == expected ? TAttempt::Answered : TAttempt::TryAgain;
+  answer.truncate(answer.indexOf('\n'));
+  if (!IsAnswer(answer, verb)) return TAttempt::TryAgain;
+  if (line) *line = answer;
+  return TAttempt::Answered;
 }
 
 }  // namespace
@@ -180,14 +193,14 @@ void SendWithoutWaiting(int fd, const QByteArray& bytes) {
   send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-bool SendRequest(const QString& socket_path, const QByteArray& request, const QByteArray& answer,
-                 int timeout_ms) {
+bool SendRequest(const QString& socket_path, const QByteArray& request, const QByteArray& verb,
+                 int timeout_ms, QByteArray* answer) {
   sockaddr_un address;
   if (!MakeAddress(socket_path, address)) return false;
   QElapsedTimer clock;
   clock.start();
   while (true) {
-    switch (TryRequest(address, request, answer, clock, timeout_ms)) {
+    switch (TryRequest(address, request, verb, clock, timeout_ms, answer)) {
       case TAttempt::Answered:
         return true;
       case TAttempt::Silent:

@@ -57,9 +57,10 @@ TReceived ReceiveSome(int fd, QByteArray& into);
 void SendWithoutWaiting(int fd, const QByteArray& bytes);
 
 // A later start's side: sends `request` to the socket at `socket_path` and waits up to
-// `timeout_ms` for `answer`, trying again while no one listens yet or the listener turns the
-// connection away. True when the answer came.
-bool SendRequest(const QString& socket_path, const QByteArray& request, const QByteArray& answer,
-                 int timeout_ms);
+// `timeout_ms` for an answer, one short line of `verb` alone or followed by a space and
+// digits, trying again while no one listens yet or the listener turns the connection away.
+// True when the answer came; `answer` then holds its line, without the line feed.
+bool SendRequest(const QString& socket_path, const QByteArray& request, const QByteArray& verb,
+                 int timeout_ms, QByteArray* answer = nullptr);
 
 }  // namespace pestrel

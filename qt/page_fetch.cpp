@@ -8,17 +8,15 @@ namespace pestrel {
 
 namespace {
 
-// Where the module is: beside the installed program's library folder, or, for a program
-// run from the build tree (tests, benchmarks), where the build put it. An installed program
-// never looks into a build tree.
+// Where the module is: the file PESTREL_FETCH_MODULE names (an absolute path: tests whose
+// program lies deeper in the build tree), else the program's private library folder, found
+// from the program's own folder (the build tree keeps the same layout).
 QStringList ModuleCandidates() {
-  const QString program_dir = QCoreApplication::applicationDirPath();
-  QStringList candidates = {
-      QDir::cleanPath(program_dir + QStringLiteral("/" PESTREL_FETCH_MODULE_FROM_PROGRAM))};
-  const QString build_dir = QDir::cleanPath(QStringLiteral(PESTREL_BUILD_TREE));
-  if (program_dir == build_dir || program_dir.startsWith(build_dir + QLatin1Char('/'))) {
-    candidates.append(QStringLiteral(PESTREL_FETCH_MODULE_BUILT));
-  }
+  QStringList candidates;
+  const QString named = qEnvironmentVariable("PESTREL_FETCH_MODULE");
+  if (named.startsWith(QLatin1Char('/'))) candidates.append(named);
+  candidates.append(QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                    QStringLiteral("/" PESTREL_FETCH_MODULE_FROM_PROGRAM)));
   return candidates;
 }
 

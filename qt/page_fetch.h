@@ -23,7 +23,7 @@ struct TPageFetchRequest {
 
 class IPageFetch {
  public:
-  enum class TError { None, HostNotFound, Refused, TimedOut, BadRedirect, Other };
+  enum class TError { None, HostNotFound, Refused, TimedOut, BadRedirect, TooManyRedirects, Other };
   // Called from the event loop while the fetch runs; never once it is destroyed.
   struct TEvents {
     std::function<void()> HeaderChanged;
@@ -40,6 +40,8 @@ class IPageFetch {
   virtual std::optional<qint64> AnnouncedLength() const = 0;
   // The Content-Type header as sent.
   virtual QByteArray ContentType() const = 0;
+  // The size of the answer's header fields, names and values with their separators.
+  virtual qint64 HeaderBytes() const = 0;
   virtual QByteArray Read(qint64 max_bytes) = 0;
   virtual void FollowRedirect() = 0;
   // Ends the transfer from the event loop, not inside the network layer's own calls;

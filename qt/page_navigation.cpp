@@ -28,6 +28,15 @@ bool Readable(const QByteArray& mime) {
          mime == "application/xhtml+xml";
 }
 
+// Qt 6.4 drops every field of a header past its own limits (about 100 fields or 256 KiB:
+// measured, a header of 200 KB came with none, and one of 14 MB after 3.9 s of the network
+// thread) and hands over the answer all the same. A web server sends at least a length or a
+// type, so an answer without a single field had a header too large to keep.
+bool HeaderTooLarge(const IPageFetch& fetch) {
+  const qint64 bytes = fetch.HeaderBytes();
+  return bytes == 0 || bytes > kNavigateMaxHeaderBytes;
+}
+
 bool IsRedirect(int status) {
   return status >= 300 && status <= 399;
 }
@@ -108,6 +117,7 @@ void TPageNavigation::Start(const QString& address) {
     connect(deadline_, &QTimer::timeout, this, [this] { Refuse(TFailure::TimedOut); });
   }
   origin_ = url;
+  visited_ = {url.adjusted(QUrl::NormalizePathSegments)};
   answer_.clear();
   refused_ = false;
   IPageFetch::TEvents events;
@@ -146,7 +156,12 @@ void TPageNavigation::Refuse(TFailure reason, int status) {
 void TPageNavigation::CheckAnswerHeader() {
   if (!fetch_ || refused_) return;
   const int status = fetch_->HttpStatus();
-  if (status == 0 || IsRedirect(status)) return;
+  if (status == 0) return;
+  if (HeaderTooLarge(*fetch_)) {
+    Refuse(TFailure::TooLarge);
+    return;
+  }
+  if (IsRedirect(status)) return;
   if (status < 200 || status > 299) {
     Refuse(TFailure::ErrorStatus, status);
     return;
@@ -167,10 +182,17 @@ void TPageNavigation::TakeAnswerBytes() {
 
 void TPageNavigation::CheckRedirect(const QUrl& target) {
   if (!fetch_ || refused_) return;
-  if (!SameServer(origin_, origin_.resolved(target))) {
+  const QUrl next = visited_.last().resolved(target);
+  if (!SameServer(origin_, next)) {
     Refuse(TFailure::RedirectRefused);
     return;
   }
+  if (visited_.contains(next.adjusted(QUrl::NormalizePathSegments)) ||
+      visited_.size() > kNavigateMaxRedirects) {
+    Refuse(TFailure::RedirectLoop);
+    return;
+  }
+  visited_.append(next.adjusted(QUrl::NormalizePathSegments));
   answer_.clear();
   fetch_->FollowRedirect();
 }
@@ -200,6 +222,9 @@ void TPageNavigation::Finished() {
     case IPageFetch::TError::BadRedirect:
       emit Failed(TFailure::RedirectRefused, 0);
       return;
+    case IPageFetch::TError::TooManyRedirects:
+      emit Failed(TFailure::RedirectLoop, 0);
+      return;
     case IPageFetch::TError::Other:
       if (IsRedirect(status)) {
         // Sent on to an address the network layer does not fetch at all.
@@ -210,6 +235,11 @@ void TPageNavigation::Finished() {
         emit Failed(TFailure::NetworkError, 0);
       }
       return;
+  }
+  // The header's size is known only now when the whole answer came at once.
+  if (HeaderTooLarge(*fetch)) {
+    emit Failed(TFailure::TooLarge, 0);
+    return;
   }
   if (status < 200 || status > 299) {
     emit Failed(TFailure::ErrorStatus, status);

@@ -22,6 +22,8 @@ inline constexpr int kNavigateTimeoutMs = 15000;
 inline constexpr qint64 kNavigateMaxBytes = 1024 * 1024;
 inline constexpr qint64 kNavigateReadBufferBytes = 64 * 1024;
 inline constexpr int kNavigateMaxRedirects = 5;
+// The answer's header fields together: a server's header is a few hundred bytes.
+inline constexpr qint64 kNavigateMaxHeaderBytes = 64 * 1024;
 
 class TPageNavigation : public QObject {
   Q_OBJECT
@@ -33,10 +35,11 @@ class TPageNavigation : public QObject {
     HostNotFound,     // the name lookup failed
     Refused,          // nothing listens there
     TimedOut,         // no whole answer within the time
-    TooLarge,         // the answer announced or brought more than the cap
+    TooLarge,         // the answer (inflated) or its header announced or brought more than the cap
     NotAPage,         // neither HTML nor plain text
     ErrorStatus,      // an HTTP status other than 2xx
     RedirectRefused,  // sent on to another server, or away from the web
+    RedirectLoop,     // sent round in a circle, or on and on
     NetworkError,     // anything else on the way
   };
   Q_ENUM(TFailure)
@@ -77,6 +80,8 @@ class TPageNavigation : public QObject {
 
   std::unique_ptr<IPageFetch> fetch_;
   QUrl origin_;
+  // Every address asked for in this fetch, the first included.
+  QList<QUrl> visited_;
   QByteArray answer_;
   QTimer* deadline_ = nullptr;
   QElapsedTimer started_;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QHash>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <optional>
 #include <span>
@@ -46,9 +48,14 @@ class TQtClipboard : public IClipboard {
   bool SetText(std::u16string_view text) override;
 };
 
+// The largest settings file read. The reader's own file holds a handful of short lines; a
+// larger one is not its own work, and is neither read (its values count as not stored) nor
+// written over (the user may want what is in it), with one line on stderr.
+inline constexpr qint64 kSettingsMaxBytes = 1024 * 1024;
+
 // The per-user settings in an INI file, each a decimal number. Nothing is stored while the
 // file does not exist; a value whose text is not a whole number that fits in 32 bits is
-// stored, but not as a number.
+// stored, but not as a number. The file is parsed once, and again only when it has changed.
 class TQtSettingsStore : public ISettingsStore {
  public:
   // The default file: $XDG_CONFIG_HOME/Pestrel/pestrel.conf (~/.config when unset).
@@ -61,8 +68,8 @@ class TQtSettingsStore : public ISettingsStore {
 
   std::optional<TStoredValue> Read(std::string_view name) override;
   // Rewrites the file atomically (QSettings writes through a temporary file and a rename),
-  // creating its folder when missing; a file that is not a writable regular file is left
-  // alone.
+  // creating its folder when missing; a file that is not a writable regular file, or is
+  // larger than kSettingsMaxBytes, is left alone.
   bool Write(std::span<const TSettingsValue> values) override;
 
   // The number a stored text stands for: decimal, optional "-", within -2^31..2^32-1 (a
@@ -70,7 +77,24 @@ class TQtSettingsStore : public ISettingsStore {
   static std::optional<int32_t> ParseNumber(const QString& text);
 
  private:
+  // The file as last parsed: which file, of what size and time, and its values.
+  struct TParsed {
+    bool Known = false;
+    bool Exists = false;
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = -1;
+    qint64 ModifiedNs = 0;
+    QHash<QString, QVariant> Values;
+  };
+
+  const TParsed& Parsed();
+  // True (after one line on stderr, the first time) when the file is over the limit.
+  bool TooLarge(qint64 size);
+
   QString path_;
+  TParsed parsed_;
+  bool warned_ = false;
 };
 
 // The wait cursor, with the events already waiting (no user input) processed so the screen

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -19,9 +20,10 @@ constexpr char kSocketName[] = "socket";
 constexpr char kLockName[] = "lock";
 constexpr QByteArrayView kRaise = "raise";
 constexpr QByteArrayView kOpen = "open ";
-constexpr QByteArrayView kAnswer = "ok\n";
-// The longest line the channel takes: "open " and a path.
-constexpr qsizetype kMaxLine = kOpen.size() + kChannelMaxPath;
+constexpr QByteArrayView kFile = "file ";
+constexpr QByteArrayView kAnswer = "ok";
+// The longest line the channel takes: "file " and a path of which every byte is encoded.
+constexpr qsizetype kMaxLine = kFile.size() + 3 * kChannelMaxPath;
 // Connections taken per window of time; beyond that the rest wait in the socket's queue
 // until the window ends. A process that connects in a loop then costs the reader little,
 // and a few later starts at once (files opened together) still pass at once.
@@ -80,7 +82,7 @@ class TSingleInstance::TConnection : public QObject {
         return;
       }
       if (done_) {
-        SendWithoutWaiting(fd_.Get(), kAnswer.toByteArray());
+        SendWithoutWaiting(fd_.Get(), answer_);
         owner_->Drop(this);
         return;
       }
@@ -92,19 +94,34 @@ class TSingleInstance::TConnection : public QObject {
   bool Take(const QByteArray& line) {
     if (line == kRaise) {
       done_ = true;
-      if (!files_.isEmpty()) emit owner_->FilesReceived(files_);
+      const int not_taken = refused_ + owner_->Offer(files_);
+      answer_ = kAnswer.toByteArray();
+      if (not_taken > 0) answer_ += ' ' + QByteArray::number(not_taken);
+      answer_ += '\n';
       owner_->RequestRaise();
       return true;
     }
-    if (!line.startsWith(kOpen) || files_.size() >= kChannelMaxFiles) return false;
-    const QByteArray path = line.mid(kOpen.size());
-    if (!path.startsWith('/') || path.size() > kChannelMaxPath || path.contains('\0')) {
+    std::optional<std::string> name;
+    if (line.startsWith(kFile)) {
+      name = DecodeChannelName(QByteArrayView(line).sliced(kFile.size()));
+    } else if (line.startsWith(kOpen)) {
+      const QByteArray path = line.mid(kOpen.size());
+      QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+      const QString text = utf8.decode(path);
+      if (!utf8.hasError()) name = path.toStdString();
+    }
+    if (!name || !name->starts_with('/') || name->size() > kChannelMaxPath ||
+        name->find('\0') != std::string::npos) {
       return false;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString name = utf8.decode(path);
-    if (utf8.hasError()) return false;
-    files_.append(name);
+    // A request keeps no more than the reader keeps waiting; the rest are only counted.
+    if (files_.size() >= kChannelMaxWaitingFiles ||
+        bytes_ + static_cast<qsizetype>(name->size()) > kChannelMaxWaitingBytes) {
+      ++refused_;
+      return true;
+    }
+    bytes_ += static_cast<qsizetype>(name->size());
+    files_.push_back(std::move(*name));
     return true;
   }
 
@@ -113,7 +130,10 @@ class TSingleInstance::TConnection : public QObject {
   QSocketNotifier notifier_;
   QTimer idle_;
   QByteArray buffer_;
-  QStringList files_;
+  TFileNames files_;
+  qsizetype bytes_ = 0;
+  int refused_ = 0;
+  QByteArray answer_;
   bool done_ = false;
 };
 
@@ -148,7 +168,12 @@ QString TSingleInstance::SocketPath() const {
   return folder_ + QLatin1Char('/') + QLatin1String(kSocketName);
 }
 
-TInstanceOutcome TSingleInstance::Claim(const QStringList& files) {
+TInstanceOutcome TSingleInstance::Claim(const TFileNames& files) {
+  if (claimed_) {
+    Serve();
+    return outcome_;
+  }
+  claimed_ = true;
   outcome_ = TInstanceOutcome::First;
   if (!PrepareFolder(folder_)) {
     Warn(QStringLiteral("папка %1 не принадлежит пользователю или открыта другим; "
@@ -160,10 +185,12 @@ TInstanceOutcome TSingleInstance::Claim(const QStringList& files) {
   switch (TakeLock(lock_path, lock_)) {
     case TLockResult::Taken:
       break;
-    case TLockResult::HeldByOther:
-      outcome_ = HandOver(SocketPath(), files, kChannelAnswerMs) ? TInstanceOutcome::HandedOver
-                                                                 : TInstanceOutcome::NoAnswer;
+    case TLockResult::HeldByOther: {
+      const THandOver handed = HandOver(SocketPath(), files, kChannelAnswerMs);
+      not_handed_over_ = handed.NotTaken;
+      outcome_ = handed.Answered ? TInstanceOutcome::HandedOver : TInstanceOutcome::NoAnswer;
       return outcome_;
+    }
     case TLockResult::CannotOpen:
       Warn(QStringLiteral("не удалось открыть %1: %2; проверка второго запуска отключена")
                .arg(lock_path, SystemError(errno)));
@@ -174,7 +201,43 @@ TInstanceOutcome TSingleInstance::Claim(const QStringList& files) {
   // Unguarded without a socket, and so the lock must not make later starts wait for a
   // socket that never comes.
   if (!Listen()) lock_.Reset();
+  Serve();
   return outcome_;
+}
+
+void TSingleInstance::Serve() {
+  // Connections wait in the socket's queue until there is an event loop to serve them.
+  if (!listen_.Valid() || listener_ || !QCoreApplication::instance()) return;
+  listener_ = new QSocketNotifier(listen_.Get(), QSocketNotifier::Read, this);
+  connect(listener_, &QSocketNotifier::activated, this, &TSingleInstance::AcceptConnections);
+}
+
+int TSingleInstance::Offer(const TFileNames& files) {
+  int not_taken = 0;
+  bool added = false;
+  for (const std::string& file : files) {
+    if (waiting_names_.contains(file)) continue;
+    const auto size = static_cast<qsizetype>(file.size());
+    if (static_cast<qsizetype>(waiting_.size()) >= kChannelMaxWaitingFiles ||
+        waiting_bytes_ + size > kChannelMaxWaitingBytes) {
+      ++not_taken;
+      continue;
+    }
+    waiting_names_.insert(file);
+    waiting_.push_back(file);
+    waiting_bytes_ += size;
+    added = true;
+  }
+  if (added) emit FilesWaiting();
+  return not_taken;
+}
+
+TFileNames TSingleInstance::TakeFiles() {
+  TFileNames files = std::move(waiting_);
+  waiting_.clear();
+  waiting_names_.clear();
+  waiting_bytes_ = 0;
+  return files;
 }
 
 bool TSingleInstance::Listen() {
@@ -190,8 +253,6 @@ bool TSingleInstance::Listen() {
              .arg(SocketPath(), SystemError(errno)));
     return false;
   }
-  listener_ = new QSocketNotifier(listen_.Get(), QSocketNotifier::Read, this);
-  connect(listener_, &QSocketNotifier::activated, this, &TSingleInstance::AcceptConnections);
   return true;
 }
 
@@ -242,18 +303,80 @@ void TSingleInstance::RequestRaise() {
   });
 }
 
-bool HandOver(const QString& socket_path, const QStringList& files, int timeout_ms) {
+std::string AbsoluteFileName(const std::string& name) {
+  if (name.starts_with('/')) return name;
+  std::string folder(4096, '\0');
+  while (!getcwd(folder.data(), folder.size())) {
+    if (errno != ERANGE) return name;
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(std::strlen(folder.c_str()));
+  return folder + (folder.ends_with('/') ? "" : "/") + name;
+}
+
+QByteArray EncodeChannelName(const std::string& name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  QByteArray line;
+  line.reserve(static_cast<qsizetype>(name.size()));
+  for (const char byte : name) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c == '%' || c <= 0x20 || c >= 0x7F) {
+      line += '%';
+      line += kHex[c >> 4];
+      line += kHex[c & 15];
+    } else {
+      line += byte;
+    }
+  }
+  return line;
+}
+
+std::optional<std::string> DecodeChannelName(QByteArrayView line) {
+  const auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string name;
+  name.reserve(static_cast<size_t>(line.size()));
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '%') {
+      const int high = i + 2 < line.size() ? digit(line[i + 1]) : -1;
+      const int low = high >= 0 ? digit(line[i + 2]) : -1;
+      if (low < 0) return std::nullopt;
+      name += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else if (c > 0x20 && c < 0x7F) {
+      name += c;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return name;
+}
+
+THandOver HandOver(const QString& socket_path, const TFileNames& files, int timeout_ms) {
+  THandOver result;
   QByteArray request;
-  int sent_files = 0;
-  for (const QString& file : files) {
-    const QByteArray path = QFileInfo(file).absoluteFilePath().toUtf8();
-    // A name the line format cannot carry stays behind; the rest still go.
-    if (path.size() > kChannelMaxPath || path.contains('\n') || path.contains('\0')) continue;
-    if (++sent_files > kChannelMaxFiles) break;
-    request += kOpen.toByteArray() + path + '\n';
+  for (const std::string& file : files) {
+    const std::string path = AbsoluteFileName(file);
+    // A name the channel cannot carry stays behind, and is counted; the rest still go.
+    if (path.size() > static_cast<size_t>(kChannelMaxPath) ||
+        path.find('\0') != std::string::npos) {
+      ++result.NotTaken;
+      continue;
+    }
+    request += kFile.toByteArray() + EncodeChannelName(path) + '\n';
   }
   request += kRaise.toByteArray() + '\n';
-  return SendRequest(socket_path, request, kAnswer.toByteArray(), timeout_ms);
+  QByteArray answer;
+  result.Answered = SendRequest(socket_path, request, kAnswer.toByteArray(), timeout_ms, &answer);
+  // "ok" or "ok N".
+  if (result.Answered && answer.size() > kAnswer.size() + 1) {
+    result.NotTaken += answer.mid(kAnswer.size() + 1).trimmed().toInt();
+  }
+  return result;
 }
 
 }  // namespace pestrel

@@ -11,11 +11,21 @@
 // reader (whose lock the system released) is known to be stale and is replaced.
 //
 // A message is one line of a known verb:
-//   "open /absolute/path\n"  a file to open; UTF-8, at most kChannelMaxPath bytes
+//   "file /absolute/path\n"  a file to open: the bytes of its name as the file system has
+//                            them (UTF-8 or not), "%", CR, LF, NUL and every byte outside
+//                            printable ASCII written as "%XX"; at most kChannelMaxPath bytes
+//                            once decoded
+//   "open /absolute/path\n"  the same, the name in UTF-8 as it is (no LF can be in it)
 //   "raise\n"                come forward; ends the request
-// The first instance answers a request with "ok\n" and closes the connection. A line of
-// anything else, a peer running as another user, a connection beyond the few served at
-// once, and a connection idle for longer than the idle time are closed without an answer.
+// The first instance answers a request with "ok\n" when it took every file, "ok N\n" when
+// N of them were not taken (more files wait to be opened than it keeps), and closes the
+// connection. A line of anything else, a peer running as another user, a connection beyond
+// the few served at once, and a connection idle for longer than the idle time are closed
+// without an answer.
+//
+// Files handed over wait with the channel until the reader takes them (TakeFiles): at most
+// kChannelMaxWaitingFiles files and kChannelMaxWaitingBytes bytes of names; a file already
+// waiting is not added twice. A flood of requests while a window is up costs no more.
 #pragma once
 
 #include <QElapsedTimer>
@@ -23,6 +33,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "qt/local_socket.h"
 
@@ -42,7 +56,17 @@ inline constexpr int kChannelAnswerMs = 2000;
 inline constexpr int kChannelIdleMs = 1000;
 inline constexpr int kChannelMaxConnections = 4;
 inline constexpr int kChannelMaxPath = 4096;
-inline constexpr int kChannelMaxFiles = 1024;
+inline constexpr int kChannelMaxWaitingFiles = 1024;
+inline constexpr qsizetype kChannelMaxWaitingBytes = 1024 * 1024;
+
+// File names as the file system has them: bytes, not necessarily UTF-8.
+using TFileNames = std::vector<std::string>;
+
+// What a hand-over came to.
+struct THandOver {
+  bool Answered = false;  // the reader answered the request
+  int NotTaken = 0;       // files it did not take, and those the line format cannot carry
+};
 
 class TSingleInstance : public QObject {
   Q_OBJECT
@@ -58,26 +82,38 @@ class TSingleInstance : public QObject {
 
   // Takes the channel, or hands `files` (relative names made absolute against the current
   // folder) and a "raise" to the reader that holds it. Without a usable folder or socket the
-  // reader runs unguarded, as the first, after one line on stderr.
-  TInstanceOutcome Claim(const QStringList& files = {});
+  // reader runs unguarded, as the first, after one line on stderr. It needs no application
+  // object: a later start hands over before it has one (and before it reads any base). The
+  // channel is served once an application object exists and Claim is called again, which
+  // then only returns the outcome.
+  TInstanceOutcome Claim(const TFileNames& files = {});
   // The outcome of the last Claim (First before any).
   TInstanceOutcome Outcome() const { return outcome_; }
+  // After a hand-over: the files the running reader did not take.
+  int NotHandedOver() const { return not_handed_over_; }
   QString SocketPath() const;
   bool Listening() const { return listen_.Valid(); }
 
   // The idle time of a connection (kChannelIdleMs unless a test shortens it).
   void SetIdleTimeout(int milliseconds) { idle_ms_ = milliseconds; }
 
+  // Adds `files` to those waiting, in order, each unless it waits already, while the limits
+  // allow; the number of files not taken. FilesWaiting follows when any was added.
+  int Offer(const TFileNames& files);
+  // The files waiting, in the order they came; none wait afterwards.
+  TFileNames TakeFiles();
+
  signals:
   // At most once per turn of the event loop, however many requests came in.
   void RaiseRequested();
-  // The files of one request, in the order sent, before its raise.
-  void FilesReceived(const QStringList& files);
+  // Files of a request wait to be taken, before its raise.
+  void FilesWaiting();
 
  private:
   class TConnection;
 
   bool Listen();
+  void Serve();
   void AcceptConnections();
   void PauseAccepting(int milliseconds);
   void Drop(TConnection* connection);
@@ -93,12 +129,23 @@ class TSingleInstance : public QObject {
   QVector<TConnection*> connections_;
   int idle_ms_ = kChannelIdleMs;
   bool raise_pending_ = false;
+  bool claimed_ = false;
+  int not_handed_over_ = 0;
+  TFileNames waiting_;
+  std::unordered_set<std::string> waiting_names_;
+  qsizetype waiting_bytes_ = 0;
 };
 
 // The later start's side on its own: sends `files` (each made absolute) and "raise" to the
 // reader listening on `socket_path` and waits up to `timeout_ms` for its answer, trying
-// again while the reader is not yet listening or turns the connection away. True when the
-// reader answered.
-bool HandOver(const QString& socket_path, const QStringList& files, int timeout_ms);
+// again while the reader is not yet listening or turns the connection away. The files are
+// named only, never opened.
+THandOver HandOver(const QString& socket_path, const TFileNames& files, int timeout_ms);
+
+// `name` made absolute against the current folder, byte for byte.
+std::string AbsoluteFileName(const std::string& name);
+// A file name as one line of the channel carries it, and back (nothing when malformed).
+QByteArray EncodeChannelName(const std::string& name);
+std::optional<std::string> DecodeChannelName(QByteArrayView line);
 
 }  // namespace pestrel

@@ -17,6 +17,18 @@ inline std::u16string ToU16(const QString& text) {
                         static_cast<size_t>(text.size()));
 }
 
+// The most of one text a label, a list row or a message box shows: a base's name, a path or
+// a description of a megabyte took a message box 8 s to lay out, and no one reads it there.
+inline constexpr qsizetype kShownTextMax = 4096;
+
+// `text` as a widget shows it: whole up to kShownTextMax units, else its beginning and end
+// (where a path has its file's name) around "…".
+inline QString ShownText(const QString& text) {
+  if (text.size() <= kShownTextMax) return text;
+  const qsizetype half = (kShownTextMax - 1) / 2;
+  return text.left(half) + QChar(0x2026) + text.right(half);
+}
+
 // A view of the string's own characters, valid while it lives unchanged.
 inline std::u16string_view ToU16View(const QString& text) {
   return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};

@@ -84,6 +84,17 @@ fi
 if readelf -S "$root/usr/bin/pestrel" | grep -q '\.symtab'; then
   fail "/usr/bin/pestrel is not stripped"
 fi
+# Nothing installed names the build or source tree (the fetch module was once looked for
+# in the build folder as a fallback).
+build_tree=$(cd "$BUILD_DIR" && pwd -P)
+source_tree=$(pwd -P)
+named_trees=$(find "$root" -type f \( -perm -u+x -o -name '*.so' \) -print0 |
+  xargs -0 -r grep -l -a -F -e "$build_tree" -e "$source_tree" || true)
+if [ -z "$named_trees" ]; then
+  pass "no installed program names the build or source tree"
+else
+  fail "these name the build or source tree: ${named_trees//$'\n'/ }"
+fi
 
 # The web reader's site: installed whole, and psl web copies it from there by default.
 if [ -f "$root/usr/share/pestrel/web/index.html" ]; then

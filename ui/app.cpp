@@ -21,19 +21,39 @@ namespace pestrel {
 int RunPestrel(int argc, char** argv) {
   // The command line first: --help, --version, --list-bases and the refusals need no
   // display, and without one the application object would abort the program.
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments.append(QFile::decodeName(argv[i]));
+  // Each argument's bytes as they are: a file's name need not be UTF-8.
+  std::vector<std::string> arguments(argv, argv + argc);
   const std::string program_path = OwnExecutablePath();
   // The command line's messages and help in the user's language; the windows' texts are
   // Russian whatever it is.
   BindMessageCatalogue(program_path);
   const TReaderStart start = ReadCommandLine(arguments, program_path, std::cout, std::cerr);
   if (!start.Run) return start.ExitCode;
-  std::vector<std::string> files;
-  for (const QString& file : start.Files) files.push_back(QFile::encodeName(file).toStdString());
+  // A reader that runs already takes the files: they are handed over before any is read,
+  // and before the window system is reached.
+  TSingleInstance guard;
+  switch (guard.Claim(start.Files)) {
+    case TInstanceOutcome::First:
+      break;
+    case TInstanceOutcome::HandedOver:
+      if (guard.NotHandedOver() == 0) return 0;
+      std::fprintf(stderr,
+                   "pestrel: уже запущенная копия программы не приняла файлов: %d (открытия "
+                   "ждут слишком много файлов); откройте их позже\n",
+                   guard.NotHandedOver());
+      return 1;
+    case TInstanceOutcome::NoAnswer:
+      // A reader that holds the channel but does not answer (stopped or hung) must not
+      // silently swallow every later start.
+      std::fprintf(stderr,
+                   "pestrel: уже запущенная копия программы не ответила за %d с; "
+                   "если она зависла, завершите её\n",
+                   kChannelAnswerMs / 1000);
+      return 1;
+  }
   // The base files are read on a thread of their own while the window system starts and
   // the main window is built.
-  TDiscoveryAhead discovery(OwnBasePlaces(program_path, std::move(files)));
+  TDiscoveryAhead discovery(OwnBasePlaces(program_path, start.Files));
 
   TProgramState state;
   TApplication app(argc, argv);
@@ -51,18 +71,9 @@ int RunPestrel(int argc, char** argv) {
   app.SetOutOfMemoryHandler([&messages] {
     messages.Show(kLoadFailedText, TMessageIcon::Error, LoadErrorText(TLoadError::kOutOfMemory));
   });
-  TSingleInstance guard;
   TMainForm main_form(context);
-  if (!main_form.Build(discovery, &guard)) {
-    if (guard.Outcome() != TInstanceOutcome::NoAnswer) return 0;
-    // A reader that holds the channel but does not answer (stopped or hung) must not
-    // silently swallow every later start.
-    std::fprintf(stderr,
-                 "pestrel: уже запущенная копия программы не ответила за %d с; "
-                 "если она зависла, завершите её\n",
-                 kChannelAnswerMs / 1000);
-    return 1;
-  }
+  // The channel is served from here on.
+  if (!main_form.Build(discovery, &guard)) return 0;
   // The reader has no log: a data file it did not read whole is told on stderr, once.
   for (const std::string& warning : state.User.Warnings()) {
     std::fprintf(stderr, "pestrel: %s\n", warning.c_str());

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "bases/messages.h"
 #include "bases/places.h"
 #include "pestrel_version.h"
+#include "qt/single_instance.h"
 #include "text/cp1251.h"
 
 namespace pestrel {
@@ -101,10 +103,8 @@ std::string ParseError(const QCommandLineParser& parser, const QStringList& argu
   return Local(plain);
 }
 
-int ListBases(const QStringList& files, const std::string& program_path, std::ostream& out,
+int ListBases(std::vector<std::string> paths, const std::string& program_path, std::ostream& out,
               std::ostream& err) {
-  std::vector<std::string> paths;
-  for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
   TCatalogue catalogue;
   std::vector<TFileFailure> failures;
   FindBases(OwnBasePlaces(program_path, std::move(paths)), catalogue, &failures);
@@ -145,6 +145,28 @@ bool HasGraphicalSession(const QString& platform_option, const QString& display_
 
 TReaderStart ReadCommandLine(const QStringList& arguments, const std::string& program_path,
                              std::ostream& out, std::ostream& err) {
+  std::vector<std::string> bytes;
+  for (const QString& argument : arguments)
+    bytes.push_back(QFile::encodeName(argument).toStdString());
+  return ReadCommandLine(bytes, program_path, out, err);
+}
+
+TReaderStart ReadCommandLine(const std::vector<std::string>& argv, const std::string& program_path,
+                             std::ostream& out, std::ostream& err) {
+  // The parser takes text. A name whose bytes are not text in the locale's encoding (a file
+  // name need not be) would lose them: it goes through the parser as a stand-in, and the
+  // file is named by its own bytes afterwards.
+  QStringList arguments;
+  QHash<QString, std::string> stand_ins;
+  for (const std::string& argument : argv) {
+    const QByteArray raw = QByteArray::fromStdString(argument);
+    QString text = QFile::decodeName(raw);
+    if (QFile::encodeName(text) != raw && !raw.startsWith('-')) {
+      text = QStringLiteral("\uFFFF%1").arg(stand_ins.size());
+      stand_ins.insert(text, argument);
+    }
+    arguments.append(text);
+  }
   QCommandLineParser parser;
   // Qt's options are words after one dash ("-platform"); ours read the same after one dash.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -174,7 +196,9 @@ TReaderStart ReadCommandLine(const QStringList& arguments, const std::string& pr
     return start;
   }
   for (const QString& file : parser.positionalArguments()) {
-    start.Files.append(QFileInfo(file).absoluteFilePath());
+    const auto stand_in = stand_ins.constFind(file);
+    start.Files.push_back(AbsoluteFileName(
+        stand_in != stand_ins.constEnd() ? *stand_in : QFile::encodeName(file).toStdString()));
   }
   if (parser.isSet(list_bases)) {
     start.ExitCode = ListBases(start.Files, program_path, out, err);

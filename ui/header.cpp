@@ -43,7 +43,9 @@ THeaderParts BuildHeader(QWidget* parent, int height, const QString& logo, bool 
   parts.Title->move(42, 0);
   parts.Title->resize(parts.Title->sizeHint());
 
-  parts.Subtitle = new QLabel(subtitle, parts.Panel);
+  parts.Subtitle = new QLabel(parts.Panel);
+  parts.Subtitle->setTextFormat(Qt::PlainText);
+  parts.Subtitle->setText(subtitle);
   parts.Subtitle->move(42, 36);
   parts.Subtitle->adjustSize();
   return parts;

@@ -111,6 +111,8 @@ TMainForm::TMainForm(TUiContext& context)
 
   info_label_ = new QLabel(Client());
   info_label_->setObjectName(QStringLiteral("InfoLabel"));
+  // The header's description, count and date as the base's file has them, never as markup.
+  info_label_->setTextFormat(Qt::PlainText);
   info_label_->setFixedHeight(70);
   info_label_->setWordWrap(true);
   info_label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -137,14 +139,11 @@ bool TMainForm::Build(TBasePlaces places, TSingleInstance* guard) {
 
 bool TMainForm::Build(TDiscoveryAhead& discovery, TSingleInstance* guard) {
   if (guard) {
-    QStringList files;
-    for (const std::string& file : discovery.Places().Files) {
-      files.append(QFile::decodeName(file.c_str()));
-    }
-    if (guard->Claim(files) != TInstanceOutcome::First) return false;
+    if (guard->Claim(discovery.Places().Files) != TInstanceOutcome::First) return false;
+    guard_ = guard;
     // Queued: the channel emits from inside a connection's handler, which must answer the
     // later start and may drop the connection; a viewer's loop must not run inside it.
-    connect(guard, &TSingleInstance::FilesReceived, this, &TMainForm::OpenFiles,
+    connect(guard, &TSingleInstance::FilesWaiting, this, &TMainForm::OpenWaitingFiles,
             Qt::QueuedConnection);
     connect(guard, &TSingleInstance::RaiseRequested, this, &RaiseActiveWindow);
   }
@@ -179,7 +178,7 @@ void TMainForm::FillList(int select_row) {
   QStringList names;
   const std::vector<std::u16string> lines = library_.Lines();
   names.reserve(static_cast<qsizetype>(lines.size()));
-  for (const std::u16string& line : lines) names.append(ToQString(line));
+  for (const std::u16string& line : lines) names.append(ShownText(ToQString(line)));
   const QSignalBlocker quiet(base_list_);
   base_list_->clear();
   base_list_->addItems(names);
@@ -190,7 +189,7 @@ void TMainForm::FillList(int select_row) {
 void TMainForm::ShowInfoLabel() {
   const int row = base_list_->currentRow();
   if (row < 0 || base_list_->count() != library_.RowCount()) return;
-  info_label_->setText(ToQString(library_.InfoLabelText(row)));
+  info_label_->setText(ShownText(ToQString(library_.InfoLabelText(row))));
 }
 
 void TMainForm::OpenBase() {
@@ -232,19 +231,14 @@ void TMainForm::OpenRow(int row) {
   }
 }
 
-void TMainForm::OpenFiles(const QStringList& files) {
-  waiting_files_.append(files);
-  OpenWaitingFiles();
-}
-
 void TMainForm::OpenWaitingFiles() {
-  // Rows move when files are listed: not while a viewer (or any modal window) is up.
-  if (waiting_files_.isEmpty() || commands_running_ > 0 || QApplication::activeModalWidget() ||
-      !isVisible()) {
+  // Rows move when files are listed: not while a viewer (or any modal window) is up. Until
+  // then the files wait with the channel, within its limits.
+  if (!guard_ || commands_running_ > 0 || QApplication::activeModalWidget() || !isVisible()) {
     return;
   }
-  const std::vector<std::string> paths = LocalPaths(waiting_files_);
-  waiting_files_.clear();
+  const std::vector<std::string> paths = guard_->TakeFiles();
+  if (paths.empty()) return;
   TCommandScope command(*this);
   const int row = library_.AddFiles(paths);
   FillList(row >= 0 ? row : std::max(0, base_list_->currentRow()));

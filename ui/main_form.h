@@ -38,9 +38,6 @@ class TMainForm : public TForm {
   void OpenBase();
   void ShowAbout();
   void ShowUpdate();
-  // Files named while the reader runs: listed at the top and the first opened, at once or,
-  // while a modal window is up, once it has ended.
-  void OpenFiles(const QStringList& files);
   // Files dropped onto the window: copied into the user's base folder and listed.
   void AddDroppedFiles(const QStringList& files);
 
@@ -62,7 +59,8 @@ class TMainForm : public TForm {
   void ShowInfoLabel();
   void FillList(int select_row);
   void OpenRow(int row);
-  // Runs the files that waited for the modal windows to end.
+  // Files named while the reader runs (they wait with the channel): listed at the top and the
+  // first opened, at once or, while a modal window is up, once it has ended.
   void OpenWaitingFiles();
   friend class TCommandScope;
 
@@ -74,7 +72,7 @@ class TMainForm : public TForm {
   TShadowLabel* title_;
   QMenu* menu_;
   QAction* open_;
-  QStringList waiting_files_;
+  TSingleInstance* guard_ = nullptr;
   int commands_running_ = 0;
 };
 

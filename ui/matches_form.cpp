@@ -123,6 +123,7 @@ TMatchesForm::TMatchesForm(QWidget* parent, std::vector<TListedMatch> matches)
   const auto found = static_cast<int32_t>(matches.size());
   count_ =
       new QLabel(QStringLiteral("Найдено: ") + ToQString(FormatGroupedNumber(found)), Client());
+  count_->setTextFormat(Qt::PlainText);
   count_->setObjectName(QStringLiteral("CountLabel"));
   count_->setContentsMargins(4, 2, 4, 2);
 

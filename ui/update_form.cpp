@@ -53,6 +53,8 @@ QString UpdateFailureReason(THtmlView::TFailure reason, int status) {
       return QStringLiteral("сервер ответил ошибкой %1").arg(status);
     case TFailure::RedirectRefused:
       return QStringLiteral("сервер перенаправил запрос на другой адрес");
+    case TFailure::RedirectLoop:
+      return QStringLiteral("сервер перенаправляет запрос по кругу");
     case TFailure::NetworkError:
       break;
   }

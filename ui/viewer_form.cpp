@@ -54,6 +54,8 @@ TViewerForm::TViewerForm(TUiContext& context, QWidget* parent)
   ClientLayout()->addWidget(html_, 1);
   position_ = new QLabel(Client());
   position_->setObjectName(QStringLiteral("PositionStrip"));
+  // It begins with the base's name, which the base's file decides: never read as markup.
+  position_->setTextFormat(Qt::PlainText);
   position_->setContentsMargins(4, 1, 4, 1);
   // A long base name is cut at the window's edge rather than widening the window.
   position_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -311,7 +313,7 @@ void TViewerForm::CopyKey() {
 
 void TViewerForm::ShowPageState() {
   if (!logic_) return;
-  position_->setText(ToQString(logic_->PositionText()));
+  position_->setText(ShownText(ToQString(logic_->PositionText())));
   // A screen reader hears of the new page where the reader's focus is: on the page area.
   TellPlace(*html_, ToQString(logic_->SpokenPosition()));
   favourite_->setEnabled(logic_->FavouriteOffered());

@@ -81,6 +81,29 @@ void TLibraryLogic::ReportFileFailure(const std::string& path, TLoadError error)
          std::u16string(LoadErrorText(error)), TMessageIcon::Error);
 }
 
+void TLibraryLogic::ReportFileFailures(const std::vector<TFileFailure>& failures) {
+  if (failures.empty()) return;
+  if (failures.size() == 1) {
+    ReportFileFailure(failures.front().Path, failures.front().Error);
+    return;
+  }
+  const size_t count = failures.size();
+  const bool one = count % 10 == 1 && count % 100 != 11;
+  std::u16string detail;
+  const size_t listed = std::min(count, kListedFileFailures);
+  for (size_t i = 0; i < listed; ++i) {
+    if (i > 0) detail += u"\n";
+    detail += Quoted(PathText(failures[i].Path)) + u" — " +
+              std::u16string(LoadErrorText(failures[i].Error));
+  }
+  if (count > listed) {
+    detail += u"\n…и ещё " + PathText(std::to_string(count - listed)) + u".";
+  }
+  Report(u"Не удалось открыть базы из " + PathText(std::to_string(count)) +
+             (one ? u" файла." : u" файлов."),
+         detail, TMessageIcon::Error);
+}
+
 TDiscoveryAhead::TDiscoveryAhead(TBasePlaces places) : places_(std::move(places)) {
   const auto discover = [this] {
     TFound found;
@@ -124,7 +147,7 @@ bool TLibraryLogic::FindBases(TDiscoveryAhead& discovery) {
   } catch (const std::exception&) {
     found = false;
   }
-  for (const TFileFailure& failure : failures) ReportFileFailure(failure.Path, failure.Error);
+  ReportFileFailures(failures);
   if (!found) Report(kNoBaseText, {}, TMessageIcon::Error);
   return found;
 }
@@ -199,18 +222,20 @@ int TLibraryLogic::AddFiles(const std::vector<std::string>& paths) {
   };
   std::string to_open;
   size_t top = 0;
+  std::vector<TFileFailure> failures;
   for (const std::string& path : paths) {
     if (listed(path) == bases.end()) {
       TOneBase base;
       const TLoadError error = CheckBaseFile(path, TBaseOrigin::kGiven, base);
       if (error != TLoadError::kNone) {
-        ReportFileFailure(path, error);
+        failures.push_back({path, error});
         continue;
       }
       bases.insert(bases.begin() + static_cast<std::ptrdiff_t>(top++), std::move(base));
     }
     if (to_open.empty()) to_open = path;
   }
+  ReportFileFailures(failures);
   if (to_open.empty()) return -1;
   return RowOfIndex(static_cast<int>(listed(to_open) - bases.begin()));
 }

@@ -20,6 +20,8 @@ inline constexpr char16_t kNoBaseText[] = u"Ошибка: не найдено н
 // The one message for a base that cannot be opened (the reason goes under it).
 inline constexpr char16_t kLoadFailedText[] = u"Ошибка загрузки базы!";
 inline constexpr char16_t kFavouritesName[] = u"Избранное";
+// Files that gave no base are told in one box, the first this many of them by name.
+inline constexpr size_t kListedFileFailures = 10;
 
 // Discovery over `places` begun on a thread of its own, so that the base files, and the
 // reader's own files of its data folder, are read while the program starts its window
@@ -49,8 +51,9 @@ class TLibraryLogic {
   TLibraryLogic(TProgramState& state, IMessageBox& messages);
 
   // Discovery over `places` while the main window is built, and the reader's own files of
-  // its data folder (a file not read whole leaves a line in TUserData::Warnings). Each named
-  // file that gives no base gets a message box naming it and why; with no base at all,
+  // its data folder (a file not read whole leaves a line in TUserData::Warnings). A named
+  // file that gives no base gets a message box naming it and why (several such files one box
+  // that lists them); with no base at all,
   // "Ошибка: не найдено ни одной базы!" is shown and the result is false.
   bool FindBases(TBasePlaces places);
   // The same with the discovery begun ahead; it can be taken once.
@@ -90,7 +93,7 @@ class TLibraryLogic {
 
   // Files the user names while the reader runs (a later start hands them over): each is
   // listed at the top, before all others, in the order given, unless the list already
-  // holds that very file. A file that gives no base gets a message box. The row to open:
+  // holds that very file. Files that give no base get one message box. The row to open:
   // that of the first file of `paths` that gives a base, or -1. Rows move: call it only
   // while no viewer holds one.
   int AddFiles(const std::vector<std::string>& paths);
@@ -106,6 +109,9 @@ class TLibraryLogic {
   bool OpenFavourites(TReadingState& reading);
   void Report(std::u16string text, std::u16string detail, TMessageIcon icon);
   void ReportFileFailure(const std::string& path, TLoadError error);
+  // One box for all of them: ten thousand damaged files named at once gave ten thousand boxes
+  // one after another.
+  void ReportFileFailures(const std::vector<TFileFailure>& failures);
   int InstallFile(const std::string& path);
   int Insert(TOneBase base);
 

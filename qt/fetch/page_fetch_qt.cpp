@@ -58,6 +58,14 @@ class TQtPageFetch final : public IPageFetch {
     return reply_->header(QNetworkRequest::ContentTypeHeader).toByteArray();
   }
 
+  qint64 HeaderBytes() const override {
+    qint64 bytes = 0;
+    for (const QNetworkReply::RawHeaderPair& field : reply_->rawHeaderPairs()) {
+      bytes += field.first.size() + field.second.size() + 4;  // ": " and CR LF
+    }
+    return bytes;
+  }
+
   QByteArray Read(qint64 max_bytes) override { return reply_->read(max_bytes); }
 
   void FollowRedirect() override { emit reply_->redirectAllowed(); }
@@ -77,6 +85,7 @@ class TQtPageFetch final : public IPageFetch {
       case QNetworkReply::TimeoutError:
         return TError::TimedOut;
       case QNetworkReply::TooManyRedirectsError:
+        return TError::TooManyRedirects;
       case QNetworkReply::InsecureRedirectError:
         return TError::BadRedirect;
       default:
@@ -99,6 +108,10 @@ extern "C" Q_DECL_EXPORT pestrel::IPageFetch* PestrelStartPageFetch(
   asked.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::UserVerifiedRedirectPolicy);
   asked.setMaximumRedirectsAllowed(request.MaxRedirects);
+  // The network layer inflates a compressed answer by itself, and its own check of a bomb
+  // ended as an error of its own or a fetch that never finished. Off: the reader of the
+  // answer counts what it inflates to against the page's cap, and ends it there.
+  asked.setDecompressedSafetyCheckThreshold(-1);
   asked.setHeader(QNetworkRequest::UserAgentHeader, request.UserAgent);
   QNetworkReply* reply = pestrel::Manager().get(asked);
   reply->setReadBufferSize(request.ReadBufferBytes);

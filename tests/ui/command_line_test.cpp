@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <sstream>
 
 #include "bases/record.h"
@@ -29,6 +30,18 @@ TRun Read(const QStringList& arguments, const std::string& program_path = "/none
   TRun run;
   run.Start =
       ReadCommandLine(QStringList{QStringLiteral("pestrel")} + arguments, program_path, out, err);
+  run.Out = out.str();
+  run.Err = err.str();
+  return run;
+}
+
+TRun ReadBytes(const std::vector<std::string>& arguments, const std::string& program_path) {
+  std::ostringstream out;
+  std::ostringstream err;
+  TRun run;
+  std::vector<std::string> argv = {"pestrel"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  run.Start = ReadCommandLine(argv, program_path, out, err);
   run.Out = out.str();
   run.Err = err.str();
   return run;
@@ -101,8 +114,9 @@ TEST(CommandLine, QtOptionsPassAndTheRestAreFiles) {
   const TRun run = Read({"-platform", "offscreen", "-style=fusion", "--reverse", "a.psl",
                          "/abs/b.psl", "--", "-dash.psl"});
   EXPECT_TRUE(run.Start.Run) << run.Err;
-  EXPECT_EQ(run.Start.Files, (QStringList{QDir::current().absoluteFilePath("a.psl"), "/abs/b.psl",
-                                          QDir::current().absoluteFilePath("-dash.psl")}));
+  const std::string here = QFile::encodeName(QDir::currentPath()).toStdString();
+  EXPECT_EQ(run.Start.Files,
+            (std::vector<std::string>{here + "/a.psl", "/abs/b.psl", here + "/-dash.psl"}));
   EXPECT_EQ(run.Err, "");
 }
 
@@ -212,6 +226,35 @@ TEST(CommandLine, ListBasesPrintsTheCatalogueWithWhereEachComesFrom) {
   EXPECT_EQ(none.Start.ExitCode, 1);
   EXPECT_EQ(none.Out, "");
   EXPECT_EQ(none.Err, "pestrel: no base found\n");
+}
+
+// A file's name need not be UTF-8 (here: cp1251 bytes): named on the command line it is kept
+// byte for byte, for the window and for --list-bases alike, where it became U+FFFD and was
+// not found.
+TEST(CommandLine, FileNamesThatAreNotUtf8AreKeptByteForByte) {
+  ui_test::TFixtureFolder named;
+  named.Add({"23_bytes", "Байты", "", {"b"}});
+  const std::string folder = QFile::encodeName(named.Path()).toStdString();
+  const std::string name = "\xcf\xf0\xe8\xe2\xe5\xf2.psl";
+  ASSERT_EQ(std::rename(QFile::encodeName(named.BaseFile("23_bytes")).constData(),
+                        (folder + "/" + name).c_str()),
+            0);
+  QTemporaryDir data;
+  TScopedEnvironment env;
+  env.Set("XDG_DATA_HOME", data.path().toLocal8Bit().constData());
+  env.Set("XDG_DATA_DIRS", "relative/ignored");
+  env.Set("QT_QPA_PLATFORM", "offscreen");
+  const std::string here = QFile::encodeName(QDir::currentPath()).toStdString();
+
+  const TRun start = ReadBytes({folder + "/" + name, "relative-" + name}, "/nonexistent/pestrel");
+  EXPECT_TRUE(start.Start.Run) << start.Err;
+  EXPECT_EQ(start.Start.Files,
+            (std::vector<std::string>{folder + "/" + name, here + "/relative-" + name}));
+
+  const TRun listed = ReadBytes({"--list-bases", folder + "/" + name}, "/nonexistent/pestrel");
+  EXPECT_EQ(listed.Start.ExitCode, 0) << listed.Err;
+  EXPECT_TRUE(listed.Out.starts_with("0\t23_bytes\tБайты\t" + folder + "/")) << listed.Out;
+  EXPECT_EQ(listed.Err, "");
 }
 
 // Ids, names and file names go to a terminal: their control characters (here: ask the

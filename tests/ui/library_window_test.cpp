@@ -1,11 +1,17 @@
 // The reader's own bases in its windows: files dropped onto the main window, a file named on
 // the command line, and files handed over by a later start.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QProcess>
@@ -14,11 +20,17 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <cstdio>
+#include <string_view>
+
 #include "bases/record.h"
 #include "qt/html_view.h"
 #include "qt/single_instance.h"
+#include "qt/strings.h"
+#include "tests/ui/test_server.h"
 #include "tests/ui/ui_fixtures.h"
 #include "ui/main_form.h"
+#include "ui/update_form.h"
 #include "ui/viewer_form.h"
 
 namespace pestrel {
@@ -151,6 +163,128 @@ INSTANTIATE_TEST_SUITE_P(
                  {"x-2.psl", "x.psl"}}),
     testing::TRowName());
 
+// Text that a base's file, a file's name or a server decides, where it meets a widget: each
+// place shows it as the literal text (Qt guesses rich text from a "<" otherwise: it drew a
+// picture of the current folder, froze for minutes on nested tables and overflowed its stack
+// on 10 000 of them), and the whole round stays within a bound of processor time.
+struct THostileRow {
+  const char* Name;
+  std::function<QString()> Make;
+};
+
+QString Repeated(const char* piece, int times) {
+  return QString::fromLatin1(piece).repeated(times);
+}
+
+class HostileText : public OwnBases, public ::testing::WithParamInterface<THostileRow> {
+ protected:
+  void SetUp() override {
+    OwnBases::SetUp();
+    // A picture in the current folder, as a markup guess would load it.
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(kPicture));
+  }
+  void TearDown() override { QFile::remove(kPicture); }
+
+  static constexpr const char* kPicture = "secret.png";
+};
+
+TEST_P(HostileText, IsShownAsItIsEverywhere) {
+  const QString text = GetParam().Make();
+  const std::string utf8 = text.toStdString();
+  // The header has room for the name and a description beside it.
+  const std::string descr = text.left(20000).toStdString();
+  const double started = ui_test::ProcessorSeconds();
+
+  // The list's row and the label under it.
+  program_.Add({"23_evil", utf8, "", {"e1", "e2"}, descr});
+  // A file named on the command line that cannot be opened: its path is in the box.
+  places_.Files = {(named_.Path() + "/" + text + ".psl").toStdString()};
+  auto named_box = std::make_shared<ui_test::TSeenBox>();
+  ui_test::AcceptNextMessageBox(named_box);
+  Start();
+  ASSERT_TRUE(named_box->Seen);
+  EXPECT_TRUE(named_box->Plain);
+  // A text too long to read in a widget is shown by its beginning and end (ShownText).
+  EXPECT_EQ(named_box->Text, ShownText("Не удалось открыть базу из файла «" + named_.Path() + "/" +
+                                       text + ".psl»."));
+  QListWidget* list = main_->BaseList();
+  const QStringList lines = Lines(list);
+  ASSERT_TRUE(lines.contains(ShownText(text)));
+  list->setCurrentRow(static_cast<int>(lines.indexOf(ShownText(text))));
+  EXPECT_EQ(main_->InfoLabel()->textFormat(), Qt::PlainText);
+  EXPECT_EQ(main_->InfoLabel()->text(), ShownText(QString::fromStdString(descr) +
+                                                  "\nВ базе 2 записей\nДата создания: 18.02.2009"));
+  main_->grab();
+
+  // The strip under the page begins with the name.
+  ui_test::ReadInViewer(*main_, [&](TViewerForm& viewer) {
+    EXPECT_EQ(viewer.PositionStrip()->textFormat(), Qt::PlainText);
+    const QString position = ToQString(viewer.Logic()->PositionText());
+    EXPECT_TRUE(position.startsWith(text + QStringLiteral(" · ")));
+    EXPECT_EQ(viewer.PositionStrip()->text(), ShownText(position));
+    viewer.grab();
+  });
+
+  // A dropped base of the same id is refused with the listed base's name.
+  named_.Add({"23_evil", "Тёзка", "", {"t1"}});
+  auto same_id = std::make_shared<ui_test::TSeenBox>();
+  ui_test::AcceptNextMessageBox(same_id);
+  Drop({named_.BaseFile("23_evil")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return same_id->Seen; }, kWaitMs));
+  EXPECT_TRUE(same_id->Plain);
+  EXPECT_EQ(same_id->Text, ShownText("Файл «23_evil.psl» не добавлен в базы: база «" + text +
+                                     "» с тем же id уже есть в списке."));
+
+  // A dropped base that lands as "x-2.psl" is named in the box that says so.
+  ASSERT_TRUE(QDir().mkpath(UserFolder()));
+  named_.Add({"23_first", "Первая", "", {"f1"}});
+  ASSERT_TRUE(QFile::rename(named_.BaseFile("23_first"), UserFolder() + "/x.psl"));
+  named_.Add({"23_second", utf8, "", {"s1"}, "Описание"});
+  const QString dropped = named_.Path() + "/x.psl";
+  ASSERT_TRUE(QFile::rename(named_.BaseFile("23_second"), dropped));
+  auto renamed = std::make_shared<ui_test::TSeenBox>();
+  ui_test::AcceptNextMessageBox(renamed);
+  Drop({dropped});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return renamed->Seen; }, kWaitMs));
+  EXPECT_TRUE(renamed->Plain);
+  EXPECT_EQ(renamed->Text, ShownText("База «" + text +
+                                     "» добавлена в файл «x-2.psl»: файл «x.psl» в папке баз уже "
+                                     "есть."));
+  main_->grab();
+
+  // The update window shows a server's plain-text answer as that text.
+  ui_test::TTestServer server(
+      ui_test::TTestServer::Response(200, "text/plain; charset=utf-8", text.toUtf8()));
+  {
+    TUpdateForm update(main_.get(), server.Host());
+    update.show();
+    const auto shown = [&] { return PageText(update.Html()).remove(QChar(0x200B)); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown().startsWith(text.left(1000)); }, kWaitMs))
+        << shown().left(200).toStdString();
+    update.grab();
+  }
+
+  // Generous: each place took seconds to minutes, or crashed, before.
+  const double used = ui_test::ProcessorSeconds() - started;
+  std::printf("hostile text %s through every place: %.2f s of processor time\n", GetParam().Name,
+              used);
+  EXPECT_LT(used, 20.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HostileText,
+    ::testing::Values(
+        THostileRow{"picture",
+                    [] { return QStringLiteral("<img src=secret.png width=300 height=200>"); }},
+        THostileRow{"tables_26", [] { return Repeated("<table><tr><td>", 26) + "x"; }},
+        THostileRow{"tables_10000", [] { return Repeated("<table><tr><td>", 10000) + "x"; }},
+        THostileRow{"entities",
+                    [] { return QStringLiteral("&amp;lt;b&amp;gt; &lt;i&gt; &#0; &"); }},
+        THostileRow{"name_of_a_megabyte", [] { return Repeated("<b>", 333333) + "x"; }}),
+    testing::TRowName());
+
 // `pestrel FILE.psl...`: the files' bases are listed first and the first opens at once; a
 // file that gives no base is named in a message box, and the reader goes on.
 TEST_F(OwnBases, FilesOnTheCommandLineAreListedFirstAndTheFirstOpens) {
@@ -201,8 +335,68 @@ class HandedOver : public OwnBases {
     return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kWaitMs);
   }
 
+  // A later start with arguments as bytes (QProcess passes text, which a name that is not
+  // UTF-8 cannot be); its exit code once it has ended, while this process serves the channel.
+  int RunLaterWithBytes(const std::vector<std::string>& arguments) {
+    const std::string program = PESTREL_BINARY_DIR "/ui/pestrel";
+    std::vector<std::string> strings = {program};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = {"QT_QPA_PLATFORM=offscreen"};
+    for (char** variable = environ; *variable; ++variable) {
+      if (!std::string_view(*variable).starts_with("QT_QPA_PLATFORM=")) {
+        variables.push_back(*variable);
+      }
+    }
+    std::vector<char*> envp;
+    for (std::string& s : variables) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+      return -1;
+    }
+    int status = 0;
+    if (!QTest::qWaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, kWaitMs)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   TSingleInstance guard_;
 };
+
+// A name that is not UTF-8 reaches the running reader with its bytes, as does one with a line
+// feed (which vanished: the later start ended with 0 and nothing opened).
+TEST_F(HandedOver, NamesThatAreNotUtf8OrHoldALineFeedArriveByteForByte) {
+  for (const std::string& name :
+       {std::string("\xd1\xfb\xf0\xe0\xff.psl"), std::string("two\nlines.psl")}) {
+    SCOPED_TRACE(name);
+    ui_test::TFixtureFolder folder;
+    folder.Add({"23_raw", "Сырая", "", {"сыр"}});
+    const std::string path = QFile::encodeName(folder.Path()).toStdString() + "/" + name;
+    ASSERT_EQ(std::rename(QFile::encodeName(folder.BaseFile("23_raw")).constData(), path.c_str()),
+              0);
+    // A reader of its own for each name.
+    main_.reset();
+    auto guard = std::make_unique<TSingleInstance>();
+    Start(guard.get());
+    bool opened = false;
+    OnModal(QStringLiteral("ViewerForm"), [&](QWidget* window) {
+      auto& viewer = *static_cast<TViewerForm*>(window);
+      opened = true;
+      EXPECT_EQ(PageText(viewer.Html()), QStringLiteral("сыр"));
+      viewer.DoneButton()->click();
+    });
+    EXPECT_EQ(RunLaterWithBytes({path}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, kWaitMs));
+    EXPECT_EQ(Lines(main_->BaseList()), (QStringList{"Сырая", "Программная"}));
+    main_.reset();
+  }
+}
 
 TEST_F(HandedOver, FilesAreListedAtTheTopAndTheFirstOpens) {
   named_.Add({"23_one", "Первая переданная", "", {"a"}});
@@ -236,7 +430,7 @@ TEST_F(HandedOver, TheViewerOpensAfterTheChannelsHandlerHasReturned) {
     opened = true;
     static_cast<TViewerForm*>(window)->DoneButton()->click();
   });
-  emit guard_.FilesReceived({named_.BaseFile("23_one")});
+  ASSERT_EQ(guard_.Offer({QFile::encodeName(named_.BaseFile("23_one")).toStdString()}), 0);
   EXPECT_FALSE(opened) << "the viewer ran inside the channel's handler";
   ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, kWaitMs));
   EXPECT_EQ(Lines(main_->BaseList()), (QStringList{"Переданная", "Программная"}));

@@ -2,9 +2,12 @@
 // redirects it follows, against servers on loopback.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+
+#include <algorithm>
 #include <functional>
 
 #include "qt/page_navigation.h"
@@ -62,6 +65,48 @@ TEST_P(Navigate, BringsAPageOnlyOnSuccess) {
   for (const QByteArray& request : server.Requests) {
     EXPECT_EQ(request, QByteArray("GET /check.php?id=1 HTTP/1.1"));
   }
+}
+
+// `bytes` letters "a" compressed as `encoding` ("gzip" or "deflate") says, without holding
+// them all at once.
+QByteArray Compressed(qint64 bytes, const char* encoding) {
+  z_stream stream{};
+  const int window = QByteArrayView(encoding) == "gzip" ? 15 + 16 : 15;
+  EXPECT_EQ(deflateInit2(&stream, 1, Z_DEFLATED, window, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  QByteArray piece(1 << 20, 'a');
+  QByteArray out;
+  char buffer[1 << 16];
+  for (qint64 left = bytes; left >= 0; left -= piece.size()) {
+    const auto take = static_cast<uInt>(std::min<qint64>(left, piece.size()));
+    stream.next_in = reinterpret_cast<Bytef*>(piece.data());
+    stream.avail_in = take;
+    const int flush = left <= piece.size() ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      EXPECT_NE(deflate(&stream, flush), Z_STREAM_ERROR);
+      out.append(buffer, static_cast<qsizetype>(sizeof buffer - stream.avail_out));
+    } while (stream.avail_out == 0);
+    if (flush == Z_FINISH) break;
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+QByteArray CompressedAnswer(qint64 bytes, const char* encoding) {
+  const QByteArray body = Compressed(bytes, encoding);
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: " + QByteArray(encoding) +
+         "\r\nContent-Length: " + QByteArray::number(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// An answer whose header alone is about `bytes` long, in fields of a kilobyte.
+QByteArray HugeHeader(qint64 bytes) {
+  QByteArray out = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+  for (int field = 0; out.size() < bytes; ++field) {
+    out += "X-Filler-" + QByteArray::number(field) + ": " + QByteArray(1000, 'h') + "\r\n";
+  }
+  return out + "Content-Length: 2\r\nConnection: close\r\n\r\nok";
 }
 
 QByteArray Cp1251Bytes(const char* utf8) {
@@ -143,6 +188,20 @@ TEST(PageNavigation, EndlessAnswerIsCutOffAtTheCap) {
               static_cast<long long>(server.Sent));
 }
 
+// One fetch of /check.php from a server on loopback, waited for until it ends.
+struct TFetchOfCheck {
+  explicit TFetchOfCheck(const QString& host)
+      : Arrived(&Navigation, &TPageNavigation::Arrived),
+        Failed(&Navigation, &TPageNavigation::Failed) {
+    Navigation.Start(QStringLiteral("http://%1/check.php").arg(host));
+    Ended = QTest::qWaitFor([&] { return Arrived.count() + Failed.count() > 0; }, kNetworkWaitMs);
+  }
+  TPageNavigation Navigation;
+  QSignalSpy Arrived;
+  QSignalSpy Failed;
+  bool Ended = false;
+};
+
 struct TRedirectRow {
   const char* Name;
   // Where the update server sends the request, given its own port and the other server's.
@@ -163,18 +222,14 @@ TEST_P(Redirect, IsFollowedOnlyOnTheSameServer) {
     return TTestServer::Response(200, "text/html", "<html><body>Своя</body></html>");
   });
   own_port = server.serverPort();
-  TPageNavigation navigation;
-  QSignalSpy arrived(&navigation, &TPageNavigation::Arrived);
-  QSignalSpy failed(&navigation, &TPageNavigation::Failed);
-  navigation.Start(QStringLiteral("http://%1/check.php").arg(server.Host()));
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return arrived.count() + failed.count() > 0; }, kNetworkWaitMs));
+  const TFetchOfCheck fetch(server.Host());
+  ASSERT_TRUE(fetch.Ended);
   if (row.Followed) {
-    ASSERT_EQ(arrived.count(), 1);
-    EXPECT_EQ(TextOf(arrived[0][0].toString()), QStringLiteral("Своя"));
+    ASSERT_EQ(fetch.Arrived.count(), 1);
+    EXPECT_EQ(TextOf(fetch.Arrived[0][0].toString()), QStringLiteral("Своя"));
   } else {
-    ASSERT_EQ(failed.count(), 1);
-    EXPECT_EQ(failed[0][0].value<TFailure>(), TFailure::RedirectRefused);
+    ASSERT_EQ(fetch.Failed.count(), 1);
+    EXPECT_EQ(fetch.Failed[0][0].value<TFailure>(), TFailure::RedirectRefused);
   }
   EXPECT_TRUE(other.Requests.isEmpty());
 }
@@ -200,6 +255,60 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      false}),
     testing::TRowName());
+
+// The cap counts what the page becomes, not what travels: the network layer inflates a
+// compressed answer by itself. The header has a cap of its own. Made when run: a table of
+// answers would make them at every start of the test program.
+struct TLargeRow {
+  const char* Name;
+  std::function<QByteArray()> Answer;
+  bool Arrives;
+};
+
+TEST(PageNavigation, InflatedAnswersAndHeadersCountAgainstTheirCaps) {
+  const TLargeRow rows[] = {
+      {"gzip_within_the_cap", [] { return CompressedAnswer(kNavigateMaxBytes - 10, "gzip"); },
+       true},
+      {"gzip_of_20_megabytes", [] { return CompressedAnswer(20 * 1000 * 1000, "gzip"); }, false},
+      {"gzip_bomb", [] { return CompressedAnswer(qint64{256} << 20, "gzip"); }, false},
+      {"deflate_over_the_cap", [] { return CompressedAnswer(2 * kNavigateMaxBytes, "deflate"); },
+       false},
+      // Past Qt's own limits (fields, size): it hands the answer over without a field.
+      {"header_of_a_megabyte", [] { return HugeHeader(1000 * 1000); }, false},
+      {"header_over_the_cap", [] { return HugeHeader(kNavigateMaxHeaderBytes + 2000); }, false},
+      {"header_within_the_cap", [] { return HugeHeader(kNavigateMaxHeaderBytes - 2000); }, true},
+  };
+  for (const TLargeRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TTestServer server(row.Answer());
+    const TFetchOfCheck fetch(server.Host());
+    ASSERT_TRUE(fetch.Ended);
+    if (row.Arrives) {
+      EXPECT_EQ(fetch.Arrived.count(), 1);
+    } else {
+      ASSERT_EQ(fetch.Failed.count(), 1);
+      EXPECT_EQ(fetch.Failed[0][0].value<TFailure>(), TFailure::TooLarge);
+    }
+  }
+}
+
+// A server that sends the request round in a circle gets a message of its own, not a status
+// of the last answer nor the other server's message.
+TEST(PageNavigation, RedirectLoopIsToldAsSuch) {
+  for (const char* loop : {"/check.php", "/a"}) {
+    SCOPED_TRACE(loop);
+    TTestServer server([&](const QByteArray& request) {
+      if (request.startsWith("GET /check.php")) return TTestServer::Redirect(loop);
+      return TTestServer::Redirect(QStringLiteral("/check.php"));
+    });
+    TPageNavigation navigation;
+    QSignalSpy failed(&navigation, &TPageNavigation::Failed);
+    navigation.Start(QStringLiteral("http://%1/check.php").arg(server.Host()));
+    ASSERT_TRUE(failed.wait(kNetworkWaitMs));
+    EXPECT_EQ(failed[0][0].value<TFailure>(), TFailure::RedirectLoop);
+    EXPECT_LE(server.Requests.size(), 3);
+  }
+}
 
 struct TServerRow {
   const char* Name;

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <new>
@@ -33,6 +34,7 @@
 #include "qt/html_view.h"
 #include "qt/services_qt.h"
 #include "qt/strings.h"
+#include "tests/support/environment.h"
 #include "tests/ui/test_server.h"
 #include "tests/ui/ui_fixtures.h"
 #include "text/html_sanitize.h"
@@ -513,6 +515,52 @@ TEST(SettingsStore, AFailedFirstSaveLeavesNoFile) {
   EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("Pestrel")))
                   .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
       << "no temporary or lock file either";
+}
+
+// A settings file past the limit (an 85 MB one took 17.8 s and 716 MB to open a base) is
+// neither read nor written over, with one line on stderr; one just within it is read.
+TEST(SettingsStore, AFileOverTheLimitIsNeitherReadNorWritten) {
+  QTemporaryDir home;
+  const testing::TEnvironment config("XDG_CONFIG_HOME", home.path().toStdString());
+  const QString path = TQtSettingsStore::DefaultPath();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+  const QByteArray values = "[General]\nFontSize=3\nNightMode=0\n";
+  const QByteArray comment = "; " + QByteArray(97, 'x') + "\n";
+  for (const qint64 size : {kSettingsMaxBytes, kSettingsMaxBytes + 1}) {
+    SCOPED_TRACE(size);
+    QByteArray text = values;
+    while (text.size() + comment.size() <= size) text += comment;
+    text += QByteArray(size - text.size() - 1, ';') + "\n";
+    ASSERT_EQ(text.size(), size);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(text), size);
+    file.close();
+
+    TQtSettingsStore store;
+    ::testing::internal::CaptureStderr();
+    const std::optional<TStoredValue> font = store.Read("FontSize");
+    const std::optional<TStoredValue> night = store.Read("NightMode");
+    const TSettingsValue changed[] = {{"FontSize", 1}};
+    const bool written = store.Write(changed);
+    const std::string warnings = ::testing::internal::GetCapturedStderr();
+    if (size <= kSettingsMaxBytes) {
+      ASSERT_TRUE(font && night);
+      EXPECT_EQ(font->Number, 3);
+      EXPECT_EQ(night->Number, 0);
+      EXPECT_TRUE(written);
+      EXPECT_EQ(store.Read("FontSize")->Number, 1);
+      EXPECT_EQ(warnings, "");
+    } else {
+      EXPECT_FALSE(font);
+      EXPECT_FALSE(night);
+      EXPECT_FALSE(written);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), text) << "the user's file is left as it was";
+      EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+      EXPECT_NE(warnings.find(QFile::encodeName(path).toStdString()), std::string::npos);
+    }
+  }
 }
 
 TEST(SettingsStore, UnwritableFolderIsNotWritten) {

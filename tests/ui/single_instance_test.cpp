@@ -48,6 +48,19 @@ class TRawClient {
   void Send(const QByteArray& bytes) {
     send(fd_, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
   }
+  // All of `bytes`, more than the socket holds at once, while the event loop serves the other
+  // end.
+  bool SendAll(const QByteArray& bytes, int wait_ms) {
+    qsizetype sent = 0;
+    return QTest::qWaitFor(
+        [&] {
+          const ssize_t n = send(fd_, bytes.constData() + sent,
+                                 static_cast<size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+          if (n > 0) sent += n;
+          return sent == bytes.size();
+        },
+        wait_ms);
+  }
   // Pumps the event loop until the server closes the connection (true) or the time is up;
   // whatever it answered is kept.
   bool ClosedByServer(int wait_ms) {
@@ -69,7 +82,7 @@ class TRawClient {
 };
 
 // Runs a later start's hand-over on another thread while this one serves the channel.
-bool HandOverServed(const QString& socket_path, const QStringList& files) {
+THandOver HandOverServedAs(const QString& socket_path, const TFileNames& files) {
   auto result = std::async(std::launch::async, [socket_path, files] {
     return HandOver(socket_path, files, kChannelAnswerMs);
   });
@@ -77,6 +90,11 @@ bool HandOverServed(const QString& socket_path, const QStringList& files) {
       [&result] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
       kStartWaitMs));
   return result.get();
+}
+
+bool HandOverServed(const QString& socket_path, const TFileNames& files) {
+  const THandOver handed = HandOverServedAs(socket_path, files);
+  return handed.Answered && handed.NotTaken == 0;
 }
 
 class SingleInstanceChannel : public ::testing::Test {
@@ -104,26 +122,73 @@ TEST_F(SingleInstanceChannel, FolderSocketAndLockAreThisUsersOnly) {
 
 TEST_F(SingleInstanceChannel, LaterStartHandsOverItsFilesAndRaises) {
   QSignalSpy raised(first_.get(), &TSingleInstance::RaiseRequested);
-  QSignalSpy files(first_.get(), &TSingleInstance::FilesReceived);
-  const QString absolute = QStringLiteral("/srv/базы/тосты.psl");
+  QSignalSpy files(first_.get(), &TSingleInstance::FilesWaiting);
+  const std::string absolute = "/srv/базы/тосты.psl";
+  // Names are bytes: one not UTF-8, one with a line feed and a "%" in it.
+  const std::string not_utf8 = "/srv/\xcf\xf0\xe8\xe2\xe5\xf2.psl";
+  const std::string odd = "/srv/a\nb%41 c.psl";
   // The later start's outcome through the real path: the lock is held, so it hands over.
-  auto second = std::async(std::launch::async, [this, absolute] {
+  auto second = std::async(std::launch::async, [&] {
     TSingleInstance later(folder_);
-    return later.Claim({QStringLiteral("мои/анекдоты.psl"), absolute});
+    const TInstanceOutcome outcome =
+        later.Claim({"мои/анекдоты.psl", absolute, not_utf8, odd, absolute});
+    EXPECT_EQ(later.NotHandedOver(), 0);
+    return outcome;
   });
   ASSERT_TRUE(QTest::qWaitFor(
       [&second] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
       kStartWaitMs));
   EXPECT_EQ(second.get(), TInstanceOutcome::HandedOver);
   ASSERT_EQ(files.count(), 1);
-  EXPECT_EQ(files[0][0].toStringList(),
-            QStringList(
-                {QDir::current().absoluteFilePath(QStringLiteral("мои/анекдоты.psl")), absolute}));
+  // The same file twice waits once.
+  EXPECT_EQ(first_->TakeFiles(),
+            (TFileNames{QFile::encodeName(QDir::currentPath()).toStdString() + "/мои/анекдоты.psl",
+                        absolute, not_utf8, odd}));
   EXPECT_TRUE(QTest::qWaitFor([&raised] { return raised.count() == 1; }, kStartWaitMs));
   // A plain raise carries no files.
   EXPECT_TRUE(HandOverServed(first_->SocketPath(), {}));
   EXPECT_TRUE(QTest::qWaitFor([&raised] { return raised.count() == 2; }, kStartWaitMs));
   EXPECT_EQ(files.count(), 1);
+  EXPECT_TRUE(first_->TakeFiles().empty());
+}
+
+// Requests while the reader cannot take files (a modal window is up) wait within the limits,
+// whatever a local client sends: "open" lines in a loop on connection after connection (a
+// flood took 2.55 GB in 2.9 s). What is not taken is told to the sender, file by file.
+TEST_F(SingleInstanceChannel, WaitingFilesStayWithinTheirLimits) {
+  const double started = ui_test::ProcessorSeconds();
+  int not_taken = 0;
+  int connections = 0;
+  for (int round = 0; round < 40; ++round) {
+    QByteArray request;
+    for (int i = 0; i < 1000; ++i) {
+      request += "open /flood/" + QByteArray::number(round) + "/" + QByteArray(100, 'f') +
+                 QByteArray::number(i) + ".psl\n";
+    }
+    request += "raise\n";
+    TRawClient client(first_->SocketPath());
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.SendAll(request, kStartWaitMs));
+    ASSERT_TRUE(client.ClosedByServer(kStartWaitMs));
+    const QByteArray answer = client.Answer();
+    ASSERT_TRUE(answer.startsWith("ok")) << answer.toStdString();
+    not_taken += answer.mid(2).trimmed().toInt();
+    ++connections;
+  }
+  const TFileNames waiting = first_->TakeFiles();
+  EXPECT_LE(static_cast<qsizetype>(waiting.size()), kChannelMaxWaitingFiles);
+  qsizetype bytes = 0;
+  for (const std::string& file : waiting) bytes += static_cast<qsizetype>(file.size());
+  EXPECT_LE(bytes, kChannelMaxWaitingBytes);
+  EXPECT_EQ(static_cast<qsizetype>(waiting.size()) + not_taken, connections * 1000);
+  // A later start is told how many of its files were not taken, and the rest wait.
+  ASSERT_EQ(first_->Offer({std::string(kChannelMaxWaitingBytes - 100, 'x')}), 0);
+  const THandOver handed =
+      HandOverServedAs(first_->SocketPath(), {"/a.psl", "/b.psl", "/" + std::string(200, 'c')});
+  EXPECT_TRUE(handed.Answered);
+  EXPECT_EQ(handed.NotTaken, 1);
+  EXPECT_EQ(first_->TakeFiles().size(), 3u);
+  EXPECT_LT(ui_test::ProcessorSeconds() - started, 20.0);
 }
 
 struct TJunkRow {
@@ -136,7 +201,7 @@ class SingleInstanceJunk : public SingleInstanceChannel,
 
 TEST_P(SingleInstanceJunk, DropsTheConnectionWithoutAnswer) {
   QSignalSpy raised(first_.get(), &TSingleInstance::RaiseRequested);
-  QSignalSpy files(first_.get(), &TSingleInstance::FilesReceived);
+  QSignalSpy files(first_.get(), &TSingleInstance::FilesWaiting);
   TRawClient client(first_->SocketPath());
   ASSERT_TRUE(client.Connected());
   client.Send(GetParam().Bytes);
@@ -159,6 +224,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TJunkRow{"file_not_utf8", "open /\xff\xfe.psl\nraise\n"},
                       TJunkRow{"file_too_long",
                                "open /" + QByteArray(kChannelMaxPath, 'a') + "\nraise\n"},
+                      TJunkRow{"encoded_file_too_long",
+                               "file /" + QByteArray(kChannelMaxPath, 'a') + "\nraise\n"},
+                      TJunkRow{"encoded_relative", "file x%2Fy.psl\nraise\n"},
+                      TJunkRow{"encoded_nul", "file /x%00y.psl\nraise\n"},
+                      TJunkRow{"encoded_badly", "file /x%4.psl\nraise\n"},
+                      TJunkRow{"encoded_lower_case", "file /x%4a.psl\nraise\n"},
+                      TJunkRow{"encoded_with_raw_byte", "file /\xff.psl\nraise\n"},
                       TJunkRow{"endless_line", QByteArray(3 * kChannelMaxPath, 'r')}),
     testing::TRowName());
 
@@ -246,7 +318,7 @@ TEST(SingleInstanceGuard, LeavesNoDescriptorOpen) {
       EXPECT_TRUE(idle.ClosedByServer(kStartWaitMs));
     }
     still_connected = std::make_unique<TRawClient>(first.SocketPath());
-    EXPECT_TRUE(HandOverServed(first.SocketPath(), {QStringLiteral("/tmp/база.psl")}));
+    EXPECT_TRUE(HandOverServed(first.SocketPath(), {"/tmp/база.psl"}));
   }
   still_connected.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -105,6 +106,9 @@ void AcceptNextMessageBox(std::shared_ptr<TSeenBox> seen) {
     seen->Seen = true;
     seen->Text = box->text();
     seen->Detail = box->informativeText();
+    const auto* detail = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    seen->Plain =
+        box->textFormat() == Qt::PlainText && (!detail || detail->textFormat() == Qt::PlainText);
     seen->Title = box->windowTitle();
     seen->Icon = box->icon();
     seen->Buttons = static_cast<int>(box->standardButtons());

@@ -88,6 +88,8 @@ void OnModal(const QString& name, std::function<void(QWidget*)> action);
 struct TSeenBox {
   QString Text;
   QString Detail;  // the informative text under it
+  // Whether both lines are taken as plain text, never as markup.
+  bool Plain = false;
   QString Title;
   int Icon = -1;
   int Buttons = 0;

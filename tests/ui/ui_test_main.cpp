@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_HOME", (data + "/home").c_str(), 1);
     setenv("XDG_DATA_DIRS", (data + "/dirs").c_str(), 1);
   }
+#ifdef PESTREL_FETCH_MODULE_BUILT
+  // The page area's network module, for this program and the readers it starts.
+  setenv("PESTREL_FETCH_MODULE", PESTREL_FETCH_MODULE_BUILT, 0);
+#endif
   // Fetches go straight to the test servers on loopback.
   for (const char* name :
        {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {

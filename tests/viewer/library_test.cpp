@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -92,12 +93,13 @@ TEST_F(LibraryLogic, NamedFilesComeFirstAndEachThatFailsIsNamedWithItsReason) {
   EXPECT_EQ(logic_.FirstGivenRow(), 0);
   EXPECT_EQ(logic_.Lines(),
             (std::vector<std::u16string>{u"Названная", u"Программа", u"Своя", u"Общая"}));
-  ASSERT_EQ(messages_.shown.size(), 2u);
-  EXPECT_EQ(messages_.shown[0].first,
-            u"Не удалось открыть базу из файла «" + U16(dir_ / "named/text.psl") + u"».");
+  // Both in one box.
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].first, u"Не удалось открыть базы из 2 файлов.");
   EXPECT_EQ(messages_.shown[0].second, TMessageIcon::Error);
-  EXPECT_EQ(messages_.details[0], u"Файл не является базой.");
-  EXPECT_EQ(messages_.details[1], u"Файл базы не найден или не читается.");
+  EXPECT_EQ(messages_.details[0],
+            u"«" + U16(dir_ / "named/text.psl") + u"» — Файл не является базой.\n«" +
+                U16(dir_ / "named/none.psl") + u"» — Файл базы не найден или не читается.");
 
   // Without a named file that gives a base, nothing opens at once.
   TProgramState plain_state;
@@ -107,6 +109,41 @@ TEST_F(LibraryLogic, NamedFilesComeFirstAndEachThatFailsIsNamedWithItsReason) {
   ASSERT_TRUE(plain.FindBases(places_));
   EXPECT_EQ(plain.FirstGivenRow(), -1);
   EXPECT_TRUE(plain_messages.shown.empty());
+}
+
+// Ten thousand damaged files named at once gave ten thousand boxes before any window: now one
+// box, which names the first of them and counts the rest.
+TEST_F(LibraryLogic, ManyFilesThatFailAreToldInOneBox) {
+  struct TRow {
+    int Files;
+    const char16_t* Text;
+    const char16_t* Last;  // the detail's last line
+  };
+  for (const TRow& row :
+       {TRow{21, u"Не удалось открыть базы из 21 файла.", u"…и ещё 11."},
+        TRow{10000, u"Не удалось открыть базы из 10000 файлов.", u"…и ещё 9990."}}) {
+    places_.Files.clear();
+    for (int i = 0; i < row.Files; ++i) {
+      places_.Files.push_back(dir_ / ("named/none" + std::to_string(i) + ".psl"));
+    }
+    TProgramState state;
+    TMemoryMessageBox messages;
+    TLibraryLogic logic(state, messages);
+    ASSERT_TRUE(logic.FindBases(places_));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].first, row.Text);
+    const std::u16string& detail = messages.details[0];
+    EXPECT_EQ(std::count(detail.begin(), detail.end(), u'\n'),
+              static_cast<std::ptrdiff_t>(kListedFileFailures));
+    EXPECT_TRUE(detail.starts_with(u"«" + U16(dir_ / "named/none0.psl") + u"» — "));
+    EXPECT_TRUE(detail.ends_with(row.Last)) << ::testing::PrintToString(detail);
+
+    // Handed over later, the same.
+    const std::vector<std::string> later(places_.Files.begin(), places_.Files.end());
+    EXPECT_EQ(logic.AddFiles(later), -1);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].first, row.Text);
+  }
 }
 
 TEST_F(LibraryLogic, NoBaseAnywhereSaysSoAfterTheFilesThatFailed) {
