@@ -53,42 +53,6 @@ QString StripStyle(bool night) {
       .arg(QLatin1String(strip), QLatin1String(button), QLatin1String(ink));
 }
 
-const QPalette& NightPalette() {
-  // Made on first use: most readers never switch night mode on.
-  static const QPalette palette = [] {
-    const QColor window(0x2d, 0x2d, 0x2d);
-    const QColor ink(0xd8, 0xd8, 0xd8);
-    const QColor dim(0x6e, 0x6e, 0x6e);
-    QPalette night(window);
-    for (const QPalette::ColorRole role :
-         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText}) {
-      night.setColor(role, ink);
-    }
-    for (const QPalette::ColorRole role :
-         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-      night.setColor(QPalette::Disabled, role, dim);
-    }
-    night.setColor(QPalette::Base, QColor(0x1f, 0x1f, 0x1f));
-    night.setColor(QPalette::AlternateBase, QColor(0x29, 0x29, 0x29));
-    night.setColor(QPalette::Button, QColor(0x38, 0x38, 0x38));
-    night.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
-    night.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
-    night.setColor(QPalette::Mid, QColor(0x2a, 0x2a, 0x2a));
-    night.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
-    night.setColor(QPalette::Shadow, QColor(0x14, 0x14, 0x14));
-    night.setColor(QPalette::BrightText, Qt::white);
-    night.setColor(QPalette::ToolTipBase, window);
-    night.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8a, 0x8a));
-    // A selection in a muted green, kin to the night page's letters.
-    night.setColor(QPalette::Highlight, QColor(0x2e, 0x5a, 0x2e));
-    night.setColor(QPalette::HighlightedText, QColor(0xe8, 0xff, 0xe8));
-    night.setColor(QPalette::Link, QColor(0x7f, 0xbf, 0x7f));
-    night.setColor(QPalette::LinkVisited, QColor(0x6a, 0x9f, 0x6a));
-    return night;
-  }();
-  return palette;
-}
-
 constexpr char kNightProperty[] = "pestrelNight";
 
 QKeyCombination Pressed(const QKeyEvent& event) {
@@ -141,6 +105,42 @@ bool TWindowKeys::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
+const QPalette& NightPalette() {
+  // Made on first use: most readers never switch night mode on.
+  static const QPalette palette = [] {
+    const QColor window(0x2d, 0x2d, 0x2d);
+    const QColor ink(0xd8, 0xd8, 0xd8);
+    const QColor dim(0x6e, 0x6e, 0x6e);
+    QPalette night(window);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText}) {
+      night.setColor(role, ink);
+    }
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+      night.setColor(QPalette::Disabled, role, dim);
+    }
+    night.setColor(QPalette::Base, QColor(0x1f, 0x1f, 0x1f));
+    night.setColor(QPalette::AlternateBase, QColor(0x29, 0x29, 0x29));
+    night.setColor(QPalette::Button, QColor(0x38, 0x38, 0x38));
+    night.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+    night.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
+    night.setColor(QPalette::Mid, QColor(0x2a, 0x2a, 0x2a));
+    night.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
+    night.setColor(QPalette::Shadow, QColor(0x14, 0x14, 0x14));
+    night.setColor(QPalette::BrightText, Qt::white);
+    night.setColor(QPalette::ToolTipBase, window);
+    night.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8a, 0x8a));
+    // A selection in a muted green, kin to the night page's letters.
+    night.setColor(QPalette::Highlight, QColor(0x2e, 0x5a, 0x2e));
+    night.setColor(QPalette::HighlightedText, QColor(0xe8, 0xff, 0xe8));
+    night.setColor(QPalette::Link, QColor(0x7f, 0xbf, 0x7f));
+    night.setColor(QPalette::LinkVisited, QColor(0x6a, 0x9f, 0x6a));
+    return night;
+  }();
+  return palette;
+}
+
 void ApplyNightLook(QWidget& window, bool night) {
   window.setProperty(kNightProperty, night);
   // An empty palette inherits everything: the desktop's own look comes back.
@@ -152,6 +152,19 @@ void ApplyNightLook(QWidget& window, bool night) {
 
 bool HasNightLook(const QWidget* window) {
   return window && window->property(kNightProperty).toBool();
+}
+
+void SetProgramNightLook(bool night) {
+  // The desktop's own palette, as it was before the first night.
+  static const QPalette day = QApplication::palette();
+  QApplication::setPalette(night ? NightPalette() : day);
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* form = qobject_cast<TForm*>(window)) {
+      form->SetNightLook(night);
+    } else if (window->isWindow() && !qobject_cast<QMenu*>(window)) {
+      ApplyNightLook(*window, night);
+    }
+  }
 }
 
 QWidget* ApplicationWindow() {
@@ -182,8 +195,8 @@ TSoftKeyBar::TSoftKeyBar(QWidget* window, TWindowKeys& keys) : QWidget(window) {
   }
   connect(left_, &QPushButton::clicked, this, &TSoftKeyBar::PressLeft);
   connect(right_, &QPushButton::clicked, this, &TSoftKeyBar::PressRight);
-  keys.Add({QKeySequence(Qt::Key_F1)}, [this] { PressLeft(); });
-  keys.Add({QKeySequence(Qt::Key_F2)}, [this] { PressRight(); });
+  keys.Add({QKeySequence(kLeftSoftKeyKey)}, [this] { PressLeft(); });
+  keys.Add({QKeySequence(kRightSoftKeyKey)}, [this] { PressRight(); });
 }
 
 void TSoftKeyBar::SetLeft(QAction* entry) {

@@ -38,6 +38,8 @@ class TMainForm : public TForm {
   void OpenBase();
   void ShowAbout();
   void ShowUpdate();
+  // The "Клавиши" window.
+  void ShowKeys();
   // Files named while the reader runs: listed at the top and the first opened, at once or,
   // while a modal window is up, once it has ended.
   void OpenFiles(const QStringList& files);
@@ -51,6 +53,8 @@ class TMainForm : public TForm {
   QMenu* Menu() const { return menu_; }
   QAction* OpenEntry() const { return open_; }
   TLibraryLogic& Library() { return library_; }
+  // The window's place and size are kept for the next start, however it ends.
+  void done(int result) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -8,6 +8,7 @@
 
 #include "qt/strings.h"
 #include "ui/context.h"
+#include "ui/placement.h"
 #include "viewer/search.h"
 
 namespace pestrel {
@@ -59,7 +60,9 @@ std::unique_ptr<TSearchForm> NewSearchForm(QWidget* parent) {
 
 std::optional<std::u16string> TSearchPrompt::Run() {
   const std::unique_ptr<TSearchForm> form = NewSearchForm(OwnerForNewWindow());
-  if (RunModal(*form) != 1) return std::nullopt;
+  const int32_t result =
+      store_ ? RunModalInPlace(*form, TWindowKind::Search, *store_) : RunModal(*form);
+  if (result != 1) return std::nullopt;
   return ToU16(form->Edit()->text());
 }
 

@@ -7,13 +7,18 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <optional>
 
 #include "qt/html_view.h"
 #include "qt/strings.h"
+#include "ui/keys.h"
+#include "ui/keys_form.h"
 #include "ui/matches_form.h"
 #include "ui/party_form.h"
+#include "ui/placement.h"
 #include "viewer/settings.h"
 
 namespace pestrel {
@@ -41,7 +46,7 @@ void CollectEntries(QMenu* menu, QList<QAction*>& out) {
 }  // namespace
 
 TViewerForm::TViewerForm(TUiContext& context, QWidget* parent)
-    : TForm(parent, QStringLiteral("Пестрел")), context_(context) {
+    : TForm(parent, QStringLiteral("Пестрел")), context_(context), prompt_(context.Store) {
   setObjectName(QStringLiteral("ViewerForm"));
   setFont(FormFont());
   BuildMenu();
@@ -56,6 +61,10 @@ TViewerForm::TViewerForm(TUiContext& context, QWidget* parent)
   // A long base name is cut at the window's edge rather than widening the window.
   position_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   ClientLayout()->addWidget(position_);
+  copied_notice_ = new QTimer(this);
+  copied_notice_->setSingleShot(true);
+  copied_notice_->setInterval(kCopiedNoticeMs);
+  connect(copied_notice_, &QTimer::timeout, this, &TViewerForm::ShowPageState);
   BindKeys();
   html_->setFocus();
 }
@@ -91,7 +100,7 @@ void TViewerForm::BuildMenu() {
   // The menu has flipped the mark by the time the action runs. The window changes its look
   // first, so the page shown again takes the colours of the new one.
   connect(night, &QAction::triggered, this, [this](bool mark) {
-    SetNightLook(mark);
+    SetProgramNightLook(mark);
     logic_->ToggleNightMode(mark);
   });
 
@@ -155,6 +164,8 @@ void TViewerForm::BuildMenu() {
   resume->setCheckable(true);
   connect(resume, &QAction::triggered, this, [this](bool mark) { logic_->SetResumeReading(mark); });
   menu_->addSeparator();
+  QAction* keys = AddEntry(menu_, QStringLiteral("Клавиши"), kTagKeys);
+  connect(keys, &QAction::triggered, this, [this] { ShowKeys(); });
   QAction* close_entry = AddEntry(menu_, QStringLiteral("За&крыть"), kTagClose);
   connect(close_entry, &QAction::triggered, this, [this] { done(1); });
 
@@ -191,7 +202,7 @@ void TViewerForm::showEvent(QShowEvent* event) {
   shown_once_ = true;
   logic_->Show();
   ApplyMarksAndVisibility();
-  SetNightLook(context_.State.Settings.NightMode);
+  SetProgramNightLook(context_.State.Settings.NightMode);
   ShowPageState();
 }
 
@@ -245,27 +256,25 @@ void TViewerForm::BindKeys() {
       if (step) Choose(Entry(kTagFontSizeFirst + static_cast<uint32_t>(*step)));
     };
   };
-  keys.Add({QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_N)}, choose(kTagNext),
-           /*repeat=*/true);
-  keys.Add(
-      {QKeySequence(Qt::Key_PageDown)}, [this] { PageDownOrNext(); }, /*repeat=*/true);
-  keys.Add({QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_P)}, choose(kTagPrevious),
-           /*repeat=*/true);
-  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_F)}, choose(kTagFind));
-  keys.Add({QKeySequence(Qt::Key_F3)}, choose(kTagFindNext));
-  keys.Add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}, choose(kTagFindAll));
-  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_D)}, choose(kTagFavourite));
-  keys.Add({QKeySequence(Qt::Key_F5)}, choose(kTagParty));
-  // Ctrl and "+" is Ctrl, Shift and "=" on most keyboards; Ctrl and "=" is taken as well.
-  keys.Add(
-      {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
-       QKeySequence(Qt::CTRL | Qt::Key_Equal)},
-      size_by(1));
-  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, size_by(-1));
-  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_0)}, choose(kTagFontSizeFirst + 2));
-  keys.Add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}, choose(kTagNightMode));
-  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_C)}, [this] { CopyKey(); });
-  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); });
+  auto add = [&keys](TKeyCommand command, std::function<void()> run) {
+    const TKeyRow& row = KeyRow(command);
+    keys.Add(row.Keys, std::move(run), row.Repeat);
+  };
+  add(TKeyCommand::Next, choose(kTagNext));
+  add(TKeyCommand::PageDown, [this] { PageDownOrNext(); });
+  add(TKeyCommand::Previous, choose(kTagPrevious));
+  add(TKeyCommand::Find, choose(kTagFind));
+  add(TKeyCommand::FindNext, choose(kTagFindNext));
+  add(TKeyCommand::FindAll, choose(kTagFindAll));
+  add(TKeyCommand::Favourite, choose(kTagFavourite));
+  add(TKeyCommand::Party, choose(kTagParty));
+  add(TKeyCommand::Larger, size_by(1));
+  add(TKeyCommand::Smaller, size_by(-1));
+  add(TKeyCommand::MiddleSize, choose(kTagFontSizeFirst + 2));
+  add(TKeyCommand::NightMode, choose(kTagNightMode));
+  add(TKeyCommand::Copy, [this] { CopyKey(); });
+  add(TKeyCommand::CloseBase, [this] { close(); });
+  add(TKeyCommand::KeysPage, choose(kTagKeys));
 }
 
 void TViewerForm::Choose(QAction* entry) {
@@ -284,15 +293,21 @@ void TViewerForm::PageDownOrNext() {
 
 void TViewerForm::CopyKey() {
   if (!logic_) return;
+  bool copied = true;
   if (html_->textCursor().hasSelection()) {
     html_->copy();
-    return;
+  } else {
+    copied = logic_->CopyPageText();
   }
-  logic_->CopyPageText();
+  // The copy is otherwise silent: the strip says it for a moment, then where the reader is.
+  if (!copied) return;
+  position_->setText(QStringLiteral("Скопировано"));
+  copied_notice_->start();
 }
 
 void TViewerForm::ShowPageState() {
   if (!logic_) return;
+  copied_notice_->stop();
   position_->setText(ToQString(logic_->PositionText()));
   favourite_->setEnabled(logic_->FavouriteOffered());
   favourite_->setChecked(logic_->IsFavourite());
@@ -302,7 +317,7 @@ void TViewerForm::FindAll() {
   std::optional<std::vector<TListedMatch>> matches = logic_->FindAllItems();
   if (matches && !matches->empty()) {
     TMatchesForm list(OwnerForNewWindow(), std::move(*matches));
-    RunModal(list);
+    RunModalInPlace(list, TWindowKind::Matches, context_.Store);
     if (list.Chosen() >= 0) logic_->ShowListedMatch(list.Chosen());
   }
   ShowPageState();
@@ -315,6 +330,14 @@ void TViewerForm::RunParty() {
     RunModal(party);
   }
   ShowPageState();
+  FocusPage();
+}
+
+void TViewerForm::ShowKeys() {
+  {
+    TKeysForm keys(OwnerForNewWindow());
+    RunModalInPlace(keys, TWindowKind::Keys, context_.Store);
+  }
   FocusPage();
 }
 
