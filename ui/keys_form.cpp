@@ -30,6 +30,8 @@ TKeysForm::TKeysForm(QWidget* parent) : TForm(parent, QStringLiteral("Клави
   table_->setWordWrap(true);
   table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setStretchLastSection(true);
+  // Rows follow their wrapped text as the window's width changes.
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
   std::optional<TKeyPlace> place;
   for (const TKeyRow& row : KeyTable()) {
@@ -50,7 +52,6 @@ TKeysForm::TKeysForm(QWidget* parent) : TForm(parent, QStringLiteral("Клави
     table_->setItem(line, 0, new QTableWidgetItem(KeyNames(row.Command)));
     table_->setItem(line, 1, new QTableWidgetItem(row.What));
   }
-  table_->resizeRowsToContents();
   ClientLayout()->addWidget(table_, 1);
   CenterOnScreen();
   table_->setFocus();

@@ -89,6 +89,9 @@ TPartyForm::TPartyForm(QWidget* parent, TViewerLogic& logic, ITimeSource& clock)
   SoftKeys()->hide();
   hint_ = MakeMark(this, QStringLiteral("PartyHint"), ToQString(kPartyHintText));
   pause_mark_ = MakeMark(this, QStringLiteral("PauseMark"), ToQString(kPartyPausedText));
+  QFont hint_font = hint_->font();
+  hint_font.setPixelSize(16);
+  hint_->setFont(hint_font);
   QFont large = pause_mark_->font();
   large.setPixelSize(28);
   large.setBold(true);

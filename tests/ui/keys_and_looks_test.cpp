@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -434,6 +436,51 @@ TEST(NightPalette, TextPairsContrastAtLeastFourAndAHalf) {
 
 bool Dark(const QColor& colour) {
   return colour.lightness() < 80;
+}
+
+// The most a pixel of the entry's mark area stands out from the menu's background.
+double MarkContrast(QMenu* menu, QAction* entry) {
+  menu->ensurePolished();
+  menu->adjustSize();
+  const QImage image = menu->grab().toImage();
+  const QRect area = menu->actionGeometry(entry);
+  const QColor ground = menu->palette().color(QPalette::Window);
+  double most = 1;
+  // The mark stands before the entry's text.
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x < area.left() + 28 && x < image.width(); ++x) {
+      most = std::max(most, Contrast(image.pixelColor(x, y), ground));
+    }
+  }
+  return most;
+}
+
+// The check box of an unticked entry and the radio mark of the size chosen stand out from a
+// night menu at least 3 : 1, as marks that carry meaning must; a ticked one too.
+TEST_F(Reader, CheckAndRadioMarksShowInNightMenus) {
+  Start({{"23_jokes", "Анекдоты", "noshuffle", NumberedItems(3)}});
+  Read([&](TViewerForm& viewer) {
+    viewer.Entry(kTagNightMode)->trigger();
+    ASSERT_TRUE(Dark(viewer.Menu()->palette().color(QPalette::Window)));
+    QAction* unticked = viewer.Entry(kTagYoAsYe);
+    ASSERT_FALSE(unticked->isChecked());
+    QAction* ticked = viewer.Entry(kTagNightMode);
+    ASSERT_TRUE(ticked->isChecked());
+    QMenu* sizes = viewer.Entry(kTagFontSizeMenu)->menu();
+    QAction* chosen = viewer.Entry(kTagFontSizeFirst + 2);
+    ASSERT_TRUE(chosen->isChecked());
+    EXPECT_GE(MarkContrast(viewer.Menu(), unticked), 3.0);
+    EXPECT_GE(MarkContrast(viewer.Menu(), ticked), 3.0);
+    EXPECT_GE(MarkContrast(sizes, chosen), 3.0);
+    // The chosen size is told from the others by its mark.
+    const QImage chosen_mark = sizes->grab(sizes->actionGeometry(chosen)).toImage();
+    const QImage other_mark =
+        sizes->grab(sizes->actionGeometry(viewer.Entry(kTagFontSizeFirst + 3))).toImage();
+    EXPECT_NE(chosen_mark.copy(0, 0, 28, chosen_mark.height()),
+              other_mark.copy(0, 0, 28, other_mark.height()));
+    viewer.Entry(kTagNightMode)->trigger();
+    EXPECT_TRUE(viewer.Menu()->styleSheet().isEmpty()) << "day menus keep the desktop's look";
+  });
 }
 
 // With night mode stored, the main window starts dark, and so do About and message boxes
