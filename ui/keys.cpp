@@ -80,6 +80,11 @@ QList<QKeySequence> KeysOf(TKeyCommand command) {
   return KeyRow(command).Keys;
 }
 
+void BindKeyRow(TWindowKeys& keys, TKeyCommand command, std::function<void()> run) {
+  const TKeyRow& row = KeyRow(command);
+  keys.Add(row.Keys, std::move(run), row.Repeat);
+}
+
 QString KeyName(const QKeySequence& key) {
   if (key.isEmpty()) return {};
   const QKeyCombination combination = key[0];

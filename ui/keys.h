@@ -5,9 +5,12 @@
 #include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <span>
 
 namespace pestrel {
+
+class TWindowKeys;
 
 enum class TKeyCommand {
   LeftSoftKey,
@@ -54,6 +57,9 @@ struct TKeyRow {
 std::span<const TKeyRow> KeyTable();
 const TKeyRow& KeyRow(TKeyCommand command);
 QList<QKeySequence> KeysOf(TKeyCommand command);
+// Runs `command` on the keys of its row (repeating when the row says so) in the window of
+// `keys`.
+void BindKeyRow(TWindowKeys& keys, TKeyCommand command, std::function<void()> run);
 // A key as the page shows it: "Ctrl+Shift+F", "→", "Пробел".
 QString KeyName(const QKeySequence& key);
 // Every key of the command: "→, N".

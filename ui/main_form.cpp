@@ -90,10 +90,10 @@ TMainForm::TMainForm(TUiContext& context)
   QAction* exit = menu_->addAction(QStringLiteral("В&ыход"));
   connect(exit, &QAction::triggered, this,
           [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
-  Keys()->Add(KeysOf(TKeyCommand::Quit), [exit] {
+  BindKeyRow(*Keys(), TKeyCommand::Quit, [exit] {
     if (EntryReachable(exit)) exit->trigger();
   });
-  Keys()->Add(KeysOf(TKeyCommand::KeysPage), [this] {
+  BindKeyRow(*Keys(), TKeyCommand::KeysPage, [this] {
     if (!QApplication::activeModalWidget()) ShowKeys();
   });
   open_ = new QAction(QStringLiteral("Открыть"), this);

@@ -100,13 +100,9 @@ TPartyForm::TPartyForm(QWidget* parent, TViewerLogic& logic, ITimeSource& clock)
 
   TWindowKeys& keys = *Keys();
   keys.Watch(html_);
-  auto add = [&keys](TKeyCommand command, std::function<void()> run) {
-    const TKeyRow& row = KeyRow(command);
-    keys.Add(row.Keys, std::move(run), row.Repeat);
-  };
-  add(TKeyCommand::ShowPause, [this] { TogglePause(); });
-  add(TKeyCommand::ShowNext, [this] { Next(); });
-  add(TKeyCommand::ShowPrevious, [this] { Previous(); });
+  BindKeyRow(keys, TKeyCommand::ShowPause, [this] { TogglePause(); });
+  BindKeyRow(keys, TKeyCommand::ShowNext, [this] { Next(); });
+  BindKeyRow(keys, TKeyCommand::ShowPrevious, [this] { Previous(); });
 
   started_ = clock_.NowMs();
   show_ = std::make_unique<TPartyShow>(logic_, started_);

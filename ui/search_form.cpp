@@ -8,6 +8,7 @@
 
 #include "qt/strings.h"
 #include "ui/context.h"
+#include "ui/keys.h"
 #include "ui/placement.h"
 #include "viewer/search.h"
 
@@ -27,8 +28,7 @@ TSearchForm::TSearchForm(QWidget* parent) : TForm(parent, QStringLiteral("Пои
   SoftKeys()->SetLeft(find_);
   SoftKeys()->SetRight(cancel_);
   // Enter confirms the word typed, as "Найти" does.
-  Keys()->Add({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
-              [this] { find_->trigger(); });
+  BindKeyRow(*Keys(), TKeyCommand::ConfirmSearch, [this] { find_->trigger(); });
 
   prompt_ = new QLabel(QStringLiteral("Что ищем?"), Client());
   prompt_->setFixedHeight(22);

@@ -256,25 +256,21 @@ void TViewerForm::BindKeys() {
       if (step) Choose(Entry(kTagFontSizeFirst + static_cast<uint32_t>(*step)));
     };
   };
-  auto add = [&keys](TKeyCommand command, std::function<void()> run) {
-    const TKeyRow& row = KeyRow(command);
-    keys.Add(row.Keys, std::move(run), row.Repeat);
-  };
-  add(TKeyCommand::Next, choose(kTagNext));
-  add(TKeyCommand::PageDown, [this] { PageDownOrNext(); });
-  add(TKeyCommand::Previous, choose(kTagPrevious));
-  add(TKeyCommand::Find, choose(kTagFind));
-  add(TKeyCommand::FindNext, choose(kTagFindNext));
-  add(TKeyCommand::FindAll, choose(kTagFindAll));
-  add(TKeyCommand::Favourite, choose(kTagFavourite));
-  add(TKeyCommand::Party, choose(kTagParty));
-  add(TKeyCommand::Larger, size_by(1));
-  add(TKeyCommand::Smaller, size_by(-1));
-  add(TKeyCommand::MiddleSize, choose(kTagFontSizeFirst + 2));
-  add(TKeyCommand::NightMode, choose(kTagNightMode));
-  add(TKeyCommand::Copy, [this] { CopyKey(); });
-  add(TKeyCommand::CloseBase, [this] { close(); });
-  add(TKeyCommand::KeysPage, choose(kTagKeys));
+  BindKeyRow(keys, TKeyCommand::Next, choose(kTagNext));
+  BindKeyRow(keys, TKeyCommand::PageDown, [this] { PageDownOrNext(); });
+  BindKeyRow(keys, TKeyCommand::Previous, choose(kTagPrevious));
+  BindKeyRow(keys, TKeyCommand::Find, choose(kTagFind));
+  BindKeyRow(keys, TKeyCommand::FindNext, choose(kTagFindNext));
+  BindKeyRow(keys, TKeyCommand::FindAll, choose(kTagFindAll));
+  BindKeyRow(keys, TKeyCommand::Favourite, choose(kTagFavourite));
+  BindKeyRow(keys, TKeyCommand::Party, choose(kTagParty));
+  BindKeyRow(keys, TKeyCommand::Larger, size_by(1));
+  BindKeyRow(keys, TKeyCommand::Smaller, size_by(-1));
+  BindKeyRow(keys, TKeyCommand::MiddleSize, choose(kTagFontSizeFirst + 2));
+  BindKeyRow(keys, TKeyCommand::NightMode, choose(kTagNightMode));
+  BindKeyRow(keys, TKeyCommand::Copy, [this] { CopyKey(); });
+  BindKeyRow(keys, TKeyCommand::CloseBase, [this] { close(); });
+  BindKeyRow(keys, TKeyCommand::KeysPage, choose(kTagKeys));
 }
 
 void TViewerForm::Choose(QAction* entry) {

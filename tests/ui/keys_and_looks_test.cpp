@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -226,16 +227,28 @@ TEST_F(Reader, CopySaysCopiedInTheStripForTwoSeconds) {
   });
 }
 
+// Starts the show from the viewer with F5 on `clock`, runs `steps` while it is up, then ends
+// it with Escape.
+void InShow(TViewerForm& viewer, TManualClock& clock,
+            const std::function<void(TPartyForm&)>& steps) {
+  viewer.SetClock(clock);
+  bool shown = false;
+  OnModal(QStringLiteral("PartyForm"), [&](QWidget* window) {
+    shown = true;
+    auto& party = *static_cast<TPartyForm*>(window);
+    steps(party);
+    QTest::keyClick(party.Html(), Qt::Key_Escape);
+  });
+  QTest::keyClick(viewer.Html(), Qt::Key_F5);
+  EXPECT_TRUE(shown);
+}
+
 // The show's first three seconds carry the line of its keys; a paused show is marked.
 TEST_F(Reader, ShowHintsItsKeysAtFirstAndMarksThePause) {
   Start({{"23_jokes", "Анекдоты", "noshuffle", NumberedItems(4)}});
   TManualClock clock;
   Read([&](TViewerForm& viewer) {
-    viewer.SetClock(clock);
-    bool shown = false;
-    OnModal(QStringLiteral("PartyForm"), [&](QWidget* window) {
-      shown = true;
-      auto& party = *static_cast<TPartyForm*>(window);
+    InShow(viewer, clock, [&](TPartyForm& party) {
       QLabel* hint = party.Hint();
       EXPECT_EQ(hint->text(), QStringLiteral("Пробел — пауза · ← → — листать · Esc — выход"));
       EXPECT_TRUE(hint->isVisible());
@@ -258,10 +271,7 @@ TEST_F(Reader, ShowHintsItsKeysAtFirstAndMarksThePause) {
       QTest::keyClick(party.Html(), Qt::Key_Space);
       EXPECT_FALSE(party.PauseMark()->isVisible());
       EXPECT_FALSE(hint->isVisible()) << "the hint does not come back";
-      QTest::keyClick(party.Html(), Qt::Key_Escape);
     });
-    QTest::keyClick(viewer.Html(), Qt::Key_F5);
-    EXPECT_TRUE(shown);
   });
 }
 
@@ -284,11 +294,8 @@ TEST_F(Reader, ShowFitsLongItemsToTheScreen) {
   const int screen_width = screen->geometry().width();
   TManualClock clock;
   Read([&](TViewerForm& viewer) {
-    viewer.SetClock(clock);
-    bool shown = false;
-    OnModal(QStringLiteral("PartyForm"), [&](QWidget* window) {
-      shown = true;
-      auto& party = *static_cast<TPartyForm*>(window);
+    // Shown from its information page.
+    InShow(viewer, clock, [&](TPartyForm& party) {
       THtmlView* html = party.Html();
       const int largest = PartyPixelSize(html->font(), screen_width);
       const int room = html->viewport()->height();
@@ -338,11 +345,7 @@ TEST_F(Reader, ShowFitsLongItemsToTheScreen) {
       if (!party.Fit().Scrolls) {
         EXPECT_LE(PageHeight(html), room);
       }
-      QTest::keyClick(html, Qt::Key_Escape);
     });
-    // Shown from its information page.
-    QTest::keyClick(viewer.Html(), Qt::Key_F5);
-    EXPECT_TRUE(shown);
   });
 }
 
