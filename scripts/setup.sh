@@ -11,7 +11,7 @@ PACKAGES=(build-essential cmake pkg-config zlib1g-dev qt6-base-dev libgl-dev
           libgtest-dev libbenchmark-dev fonts-dejavu-core xvfb xauth imagemagick
           clang libclang-rt-14-dev fortunes-ru qt6-translations-l10n libxcb1-dev
           dpkg-dev lintian appstream desktop-file-utils man-db shared-mime-info librsvg2-bin
-          gettext emscripten chromium
+          gettext emscripten chromium at-spi2-core python3-pyatspi dbus-daemon dbus-x11
           ${PESTREL_EXTRA_PACKAGES:-})
 # The browser tests' runner; a node that came with its own npm is kept.
 command -v npm >/dev/null || PACKAGES+=(nodejs npm)

@@ -65,6 +65,7 @@ TAboutForm::TAboutForm(QWidget* parent, const QString& host)
   CenterOnScreen();
   html_ = CreateHtmlViewer(Client());
   html_->setObjectName(QStringLiteral("Html"));
+  html_->setAccessibleName(windowTitle());
   ShowPage(*html_, ToU16(AboutPage(host)));
   ClientLayout()->addWidget(html_, 1);
   html_->setFocus();

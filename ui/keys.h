@@ -34,6 +34,7 @@ enum class TKeyCommand {
   NightMode,
   Copy,
   CloseBase,
+  CaretBrowsing,
   ShowPause,
   ShowNext,
   ShowPrevious,

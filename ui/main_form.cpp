@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "qt/accessible.h"
 #include "qt/desktop.h"
 #include "qt/services_qt.h"
 #include "qt/single_instance.h"
@@ -81,8 +82,8 @@ TMainForm::TMainForm(TUiContext& context)
   menu_ = new QMenu(QStringLiteral("Меню"), this);
   connect(menu_->addAction(QStringLiteral("&О программе")), &QAction::triggered, this,
           &TMainForm::ShowAbout);
-  connect(menu_->addAction(QStringLiteral("Клавиши")), &QAction::triggered, this,
-          &TMainForm::ShowKeys);
+  QAction* keys = menu_->addAction(QStringLiteral("Клавиши"));
+  connect(keys, &QAction::triggered, this, &TMainForm::ShowKeys);
   menu_->addSeparator();
   connect(menu_->addAction(QStringLiteral("&Проверка обновлений")), &QAction::triggered, this,
           &TMainForm::ShowUpdate);
@@ -90,12 +91,8 @@ TMainForm::TMainForm(TUiContext& context)
   QAction* exit = menu_->addAction(QStringLiteral("В&ыход"));
   connect(exit, &QAction::triggered, this,
           [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
-  BindKeyRow(*Keys(), TKeyCommand::Quit, [exit] {
-    if (EntryReachable(exit)) exit->trigger();
-  });
-  BindKeyRow(*Keys(), TKeyCommand::KeysPage, [this] {
-    if (!QApplication::activeModalWidget()) ShowKeys();
-  });
+  Keys()->Add(exit, KeysOf(TKeyCommand::Quit));
+  Keys()->Add(keys, KeysOf(TKeyCommand::KeysPage));
   open_ = new QAction(QStringLiteral("Открыть"), this);
   connect(open_, &QAction::triggered, this, &TMainForm::OpenBase);
   SoftKeys()->SetLeft(menu_->menuAction());
@@ -109,6 +106,8 @@ TMainForm::TMainForm(TUiContext& context)
 
   base_list_ = new QListWidget(Client());
   base_list_->setObjectName(QStringLiteral("BaseList"));
+  base_list_->setAccessibleName(QStringLiteral("Базы"));
+  FocusCurrentRow(*base_list_);
   base_list_->setSelectionMode(QAbstractItemView::SingleSelection);
   base_list_->setSortingEnabled(false);
   // Every line is one line of text in the same font.

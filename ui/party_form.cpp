@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "qt/accessible.h"
 #include "qt/html_view.h"
 #include "qt/strings.h"
 #include "ui/context.h"
@@ -78,7 +79,10 @@ TPartyForm::TPartyForm(QWidget* parent, TViewerLogic& logic, ITimeSource& clock)
   setFont(FormFont());
   html_ = CreateHtmlViewer(Client());
   html_->setObjectName(QStringLiteral("Html"));
+  html_->setAccessibleName(QStringLiteral("Текст записи"));
   html_->setFrameShape(QFrame::NoFrame);
+  // The show is for an audience: no focus frame on its page.
+  html_->SetFocusFrame(false);
   time_line_ = new TTimeLine(Client(), [this] { return LeftFraction(); });
   time_line_->setObjectName(QStringLiteral("TimeLine"));
   // A page that does not fit scrolls by itself: a scroll bar would only take width.
@@ -180,6 +184,7 @@ double TPartyForm::LeftFraction() const {
 void TPartyForm::ShowPage() {
   logic_.ShowPageOn(*html_);
   if (shown_) FitPage();
+  TellPlace(*html_, ToQString(logic_.SpokenPosition()));
   time_line_->update();
 }
 

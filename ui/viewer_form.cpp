@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "qt/accessible.h"
 #include "qt/html_view.h"
 #include "qt/strings.h"
 #include "ui/keys.h"
@@ -53,6 +54,7 @@ TViewerForm::TViewerForm(TUiContext& context, QWidget* parent)
   CenterOnScreen();
   html_ = CreateHtmlViewer(Client());
   html_->setObjectName(QStringLiteral("Html"));
+  html_->setAccessibleName(QStringLiteral("Текст записи"));
   html_->EnableContextMenu();
   ClientLayout()->addWidget(html_, 1);
   position_ = new QLabel(Client());
@@ -256,21 +258,43 @@ void TViewerForm::BindKeys() {
       if (step) Choose(Entry(kTagFontSizeFirst + static_cast<uint32_t>(*step)));
     };
   };
-  BindKeyRow(keys, TKeyCommand::Next, choose(kTagNext));
+  // With caret browsing on, the arrows move the caret; the other keys of their rows, F2 and
+  // Page Down step still.
+  auto arrow = [this](uint32_t tag, QTextCursor::MoveOperation move) {
+    return [this, tag, move] {
+      if (html_->CaretBrowsing()) {
+        html_->moveCursor(move);
+      } else {
+        Choose(Entry(tag));
+      }
+    };
+  };
+  // The first key of each row is its arrow.
+  const QList<QKeySequence> next = KeysOf(TKeyCommand::Next);
+  const QList<QKeySequence> previous = KeysOf(TKeyCommand::Previous);
+  keys.Add({next.first()}, arrow(kTagNext, QTextCursor::Right), /*repeat=*/true);
+  keys.Add(next.mid(1), choose(kTagNext), /*repeat=*/true);
   BindKeyRow(keys, TKeyCommand::PageDown, [this] { PageDownOrNext(); });
-  BindKeyRow(keys, TKeyCommand::Previous, choose(kTagPrevious));
-  BindKeyRow(keys, TKeyCommand::Find, choose(kTagFind));
-  BindKeyRow(keys, TKeyCommand::FindNext, choose(kTagFindNext));
-  BindKeyRow(keys, TKeyCommand::FindAll, choose(kTagFindAll));
-  BindKeyRow(keys, TKeyCommand::Favourite, choose(kTagFavourite));
-  BindKeyRow(keys, TKeyCommand::Party, choose(kTagParty));
+  keys.Add({previous.first()}, arrow(kTagPrevious, QTextCursor::Left), /*repeat=*/true);
+  keys.Add(previous.mid(1), choose(kTagPrevious), /*repeat=*/true);
+  // The menu shows the keys of its entries (the arrows first, as the reader knows them).
+  pestrel::ShowKeys(Entry(kTagPrevious), previous);
+  keys.Add(Entry(kTagFind), KeysOf(TKeyCommand::Find));
+  keys.Add(Entry(kTagFindNext), KeysOf(TKeyCommand::FindNext));
+  keys.Add(Entry(kTagFindAll), KeysOf(TKeyCommand::FindAll));
+  keys.Add(Entry(kTagFavourite), KeysOf(TKeyCommand::Favourite));
+  keys.Add(Entry(kTagParty), KeysOf(TKeyCommand::Party));
   BindKeyRow(keys, TKeyCommand::Larger, size_by(1));
   BindKeyRow(keys, TKeyCommand::Smaller, size_by(-1));
-  BindKeyRow(keys, TKeyCommand::MiddleSize, choose(kTagFontSizeFirst + 2));
-  BindKeyRow(keys, TKeyCommand::NightMode, choose(kTagNightMode));
+  keys.Add(Entry(kTagFontSizeFirst + 2), KeysOf(TKeyCommand::MiddleSize));
+  keys.Add(Entry(kTagNightMode), KeysOf(TKeyCommand::NightMode));
   BindKeyRow(keys, TKeyCommand::Copy, [this] { CopyKey(); });
+  pestrel::ShowKeys(Entry(kTagCopy), KeysOf(TKeyCommand::Copy));
   BindKeyRow(keys, TKeyCommand::CloseBase, [this] { close(); });
-  BindKeyRow(keys, TKeyCommand::KeysPage, choose(kTagKeys));
+  pestrel::ShowKeys(Entry(kTagClose), KeysOf(TKeyCommand::CloseBase));
+  BindKeyRow(keys, TKeyCommand::CaretBrowsing,
+             [this] { html_->SetCaretBrowsing(!html_->CaretBrowsing()); });
+  keys.Add(Entry(kTagKeys), KeysOf(TKeyCommand::KeysPage));
 }
 
 void TViewerForm::Choose(QAction* entry) {
@@ -305,6 +329,8 @@ void TViewerForm::ShowPageState() {
   if (!logic_) return;
   copied_notice_->stop();
   position_->setText(ToQString(logic_->PositionText()));
+  // A screen reader hears of the new page where the reader's focus is: on the page area.
+  TellPlace(*html_, ToQString(logic_->SpokenPosition()));
   favourite_->setEnabled(logic_->FavouriteOffered());
   favourite_->setChecked(logic_->IsFavourite());
 }

@@ -87,11 +87,24 @@ class TViewerLogic {
   // A step that went round the ring says so until the next step: "· с начала" forwards,
   // "· с конца" backwards.
   std::u16string PositionText() const;
+  // The same place in words a screen reader speaks well: "Тосты, 12 из 46", "Тосты, 1 из 46,
+  // с начала", "Тосты, записей: 46" on the information page.
+  std::u16string SpokenPosition() const;
 
  private:
   // The open base's catalogue and index: the favourites' own entry while they are read;
   // null when BaseIndex names no base.
   const TCatalogue* BaseCatalogue(int32_t& index) const;
+  // What the strip and the spoken place are made of: the base's name, the item's place in
+  // the reading order counted from 1 (0 on the information page), the number of items, and
+  // which way the last step went round the ring (0 when it did not).
+  struct TShownPlace {
+    std::u16string BaseName;
+    int32_t Number = 0;
+    int32_t Count = 0;
+    int32_t Wrapped = 0;
+  };
+  TShownPlace ShownPlace() const;
   // The open base's "options" header value; empty when BaseIndex names no base.
   std::string Options() const;
   // The item shown as a favourite: as it was kept, while the favourites are read.

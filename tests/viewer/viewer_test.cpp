@@ -238,6 +238,21 @@ struct TPlaceRow {
 
 class PositionTextTest : public ViewerTest, public ::testing::WithParamInterface<TPlaceRow> {};
 
+// The runs of digits in a text, in order: what the strip and the spoken place must agree on.
+std::vector<std::u16string> DigitRuns(const std::u16string& text) {
+  std::vector<std::u16string> runs;
+  std::u16string run;
+  for (const char16_t c : text + u' ') {
+    if (c >= u'0' && c <= u'9') {
+      run += c;
+    } else if (!run.empty()) {
+      runs.push_back(run);
+      run.clear();
+    }
+  }
+  return runs;
+}
+
 TEST_P(PositionTextTest, NamesTheBaseAndThePlaceInTheReadingOrder) {
   const TPlaceRow& row = GetParam();
   const std::vector<std::u16string> items(kFiveItems.begin(),
@@ -253,7 +268,25 @@ TEST_P(PositionTextTest, NamesTheBaseAndThePlaceInTheReadingOrder) {
       viewer.PreviousItem();
     }
     EXPECT_EQ(viewer.PositionText(), row.Texts[k + 1]) << "step " << k;
+    // A screen reader hears the same numbers the strip shows.
+    EXPECT_EQ(DigitRuns(viewer.SpokenPosition()), DigitRuns(viewer.PositionText())) << "step " << k;
   }
+}
+
+TEST_F(ViewerTest, SpokenPositionSaysThePlaceInWords) {
+  TViewerLogic viewer = OpenPlain(kFiveItems, {3, 0, 4, 1, 2});
+  viewer.Show();
+  EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, записей: 5") << "information page";
+  viewer.NextItem();
+  EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, 3 из 5");
+  for (int step = 0; step < 3; ++step) viewer.NextItem();
+  EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, 1 из 5, с начала");
+  viewer.PreviousItem();
+  EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, 5 из 5, с конца");
+  // A search hit is spoken at its place in the reading order, as the strip shows it.
+  prompt_.Answer(u"четыре");
+  viewer.FindItem();
+  EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, 3 из 5");
 }
 
 INSTANTIATE_TEST_SUITE_P(
