@@ -100,6 +100,25 @@ namespace {
 
 constexpr char kNightProperty[] = "pestrelNight";
 
+// The desktop style draws an unticked check box in shades of the menu's own background: at
+// night it all but vanishes. Night menus draw their marks themselves, a light outline with a
+// green fill when ticked, a round one for a choice among several.
+const QString& NightMenuSheet() {
+  static const QString sheet = QStringLiteral(
+      "QMenu{background:#2d2d2d;color:#d8d8d8;border:1px solid #5a5a5a;padding:2px 0px;}"
+      "QMenu::item{padding:4px 20px 4px 28px;background:transparent;}"
+      "QMenu::item:selected{background:#2e5a2e;color:#e8ffe8;}"
+      "QMenu::item:disabled{color:#8a8a8a;}"
+      "QMenu::separator{height:1px;background:#5a5a5a;margin:3px 6px;}"
+      "QMenu::indicator{width:11px;height:11px;margin-left:8px;border:1px solid #c8c8c8;"
+      "background:#1f1f1f;}"
+      "QMenu::indicator:checked{background:#7fbf7f;border-color:#e8ffe8;}"
+      "QMenu::indicator:exclusive{border-radius:6px;}"
+      "QMenu::indicator:disabled{border-color:#8a8a8a;}"
+      "QMenu::right-arrow{width:8px;height:8px;}");
+  return sheet;
+}
+
 QKeyCombination Pressed(const QKeyEvent& event) {
   // The keypad's keys stand for the same ones in the main block.
   return QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key()));
@@ -175,11 +194,27 @@ void ApplyNightLook(QWidget& window, bool night) {
   const QPalette look = night ? NightPalette() : QPalette();
   window.setPalette(look);
   // Menus are windows of their own and take no palette from the window they belong to.
-  for (QMenu* menu : window.findChildren<QMenu*>()) menu->setPalette(look);
+  for (QMenu* menu : window.findChildren<QMenu*>()) {
+    menu->setPalette(look);
+    menu->setStyleSheet(night ? NightMenuSheet() : QString());
+  }
 }
 
 bool HasNightLook(const QWidget* window) {
   return window && window->property(kNightProperty).toBool();
+}
+
+void SetProgramNightLook(bool night) {
+  // The desktop's own palette, as it was before the first night.
+  static const QPalette day = QApplication::palette();
+  QApplication::setPalette(night ? NightPalette() : day);
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* form = qobject_cast<TForm*>(window)) {
+      form->SetNightLook(night);
+    } else if (window->isWindow() && !qobject_cast<QMenu*>(window)) {
+      ApplyNightLook(*window, night);
+    }
+  }
 }
 
 QWidget* ApplicationWindow() {
@@ -195,8 +230,8 @@ TSoftKeyBar::TSoftKeyBar(QWidget* window, TWindowKeys& keys) : QWidget(window) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
-  keys.Add({QKeySequence(Qt::Key_F1)}, [this] { PressLeft(true); });
-  keys.Add({QKeySequence(Qt::Key_F2)}, [this] { PressRight(true); });
+  keys.Add({QKeySequence(kLeftSoftKeyKey)}, [this] { PressLeft(true); });
+  keys.Add({QKeySequence(kRightSoftKeyKey)}, [this] { PressRight(true); });
 }
 
 void TSoftKeyBar::SetLeft(QAction* entry) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QKeySequence>
 #include <QList>
+#include <QPalette>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -29,6 +30,10 @@ inline constexpr int kScreenMargin = 32;
 // The default size of a new window on a screen whose free area is `available`, in the
 // screen's own (scaled) pixels.
 QSize FittedFormSize(const QRect& available);
+
+// The keys that press the soft keys.
+inline constexpr Qt::Key kLeftSoftKeyKey = Qt::Key_F1;
+inline constexpr Qt::Key kRightSoftKeyKey = Qt::Key_F2;
 
 // Whether the entry can be chosen now: shown and enabled, and so is every menu that holds it.
 bool EntryReachable(const QAction* entry);
@@ -70,6 +75,9 @@ class TWindowKeys : public QObject {
 // desktop's own look back.
 void ApplyNightLook(QWidget& window, bool night);
 bool HasNightLook(const QWidget* window);
+// The night look for the whole program: every window open now, and through the application's
+// palette, every window, dialog and message box opened later. Off gives the desktop's look.
+void SetProgramNightLook(bool night);
 // The night look's palette.
 const QPalette& NightPalette();
 

@@ -4,8 +4,8 @@
 
 namespace pestrel {
 
-void CopyPageText(const TPageState& page, IClipboard& clipboard) {
-  clipboard.SetText(HtmlToText(page.LastPage));
+bool CopyPageText(const TPageState& page, IClipboard& clipboard) {
+  return clipboard.SetText(HtmlToText(page.LastPage));
 }
 
 }  // namespace pestrel

@@ -8,7 +8,8 @@ namespace pestrel {
 
 // The content of the page last shown (LastPage) as plain text on the clipboard; an empty
 // page leaves the clipboard empty. A clipboard that cannot be changed changes nothing, and
-// nothing is reported.
-void CopyPageText(const TPageState& page, IClipboard& clipboard);
+// nothing is reported; the result says whether the clipboard took the text, for a window that
+// shows that it did.
+bool CopyPageText(const TPageState& page, IClipboard& clipboard);
 
 }  // namespace pestrel

@@ -13,6 +13,7 @@
 #include "qt/strings.h"
 #include "ui/context.h"
 #include "ui/header.h"
+#include "ui/keys.h"
 
 namespace pestrel {
 
@@ -23,19 +24,10 @@ QString VersionText() {
 
 namespace {
 
-// The keys besides the soft keys, in a few lines of their own.
+// Where the keys are listed: the page's keys table has every one of them.
 QString KeysText() {
-  return QStringLiteral(
-      "<b>Клавиши:</b><br>"
-      "F1 — левая кнопка (меню), F2 — правая (открыть, далее);<br>"
-      "→, N, Page Down в конце страницы — далее; ←, P — назад;<br>"
-      "Ctrl+F — найти, F3 — найти далее, Ctrl+Shift+F — найти все, Enter в окне поиска — "
-      "найти;<br>"
-      "Ctrl+D — в избранное; F5 — показ (пробел — пауза, Esc — конец);<br>"
-      "Ctrl+плюс, Ctrl+минус, Ctrl+0 — крупнее, мельче, средний шрифт;<br>"
-      "Ctrl+Shift+N — ночной режим; Ctrl+C — копировать страницу или выделенное;<br>"
-      "F7 — курсор в тексте: стрелки ведут курсор, с Shift выделяют;<br>"
-      "Esc — закрыть окно, Ctrl+W — закрыть базу; Ctrl+Q — выход из программы.<br>");
+  return QStringLiteral("<b>Клавиши:</b> их таблица — «Клавиши» в меню, или %1.<br>")
+      .arg(KeyNames(TKeyCommand::KeysPage));
 }
 
 }  // namespace

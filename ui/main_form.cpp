@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "qt/accessible.h"
@@ -23,6 +24,9 @@
 #include "text/cp1251.h"
 #include "ui/about_form.h"
 #include "ui/header.h"
+#include "ui/keys.h"
+#include "ui/keys_form.h"
+#include "ui/placement.h"
 #include "ui/update_form.h"
 #include "ui/viewer_form.h"
 #include "viewer/settings.h"
@@ -78,6 +82,8 @@ TMainForm::TMainForm(TUiContext& context)
   menu_ = new QMenu(QStringLiteral("Меню"), this);
   connect(menu_->addAction(QStringLiteral("&О программе")), &QAction::triggered, this,
           &TMainForm::ShowAbout);
+  QAction* keys = menu_->addAction(QStringLiteral("Клавиши"));
+  connect(keys, &QAction::triggered, this, &TMainForm::ShowKeys);
   menu_->addSeparator();
   connect(menu_->addAction(QStringLiteral("&Проверка обновлений")), &QAction::triggered, this,
           &TMainForm::ShowUpdate);
@@ -85,7 +91,8 @@ TMainForm::TMainForm(TUiContext& context)
   QAction* exit = menu_->addAction(QStringLiteral("В&ыход"));
   connect(exit, &QAction::triggered, this,
           [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
-  Keys()->Add(exit, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
+  Keys()->Add(exit, KeysOf(TKeyCommand::Quit));
+  Keys()->Add(keys, KeysOf(TKeyCommand::KeysPage));
   open_ = new QAction(QStringLiteral("Открыть"), this);
   connect(open_, &QAction::triggered, this, &TMainForm::OpenBase);
   SoftKeys()->SetLeft(menu_->menuAction());
@@ -124,7 +131,7 @@ TMainForm::TMainForm(TUiContext& context)
   ClientLayout()->addWidget(info_label_);
   // Base files dropped anywhere on the window are added to the user's bases.
   setAcceptDrops(true);
-  CenterOnScreen();
+  PlaceMainWindow(*this, context_.Store);
   base_list_->setFocus();
 }
 
@@ -147,6 +154,10 @@ bool TMainForm::Build(TDiscoveryAhead& discovery, TSingleInstance* guard) {
             Qt::QueuedConnection);
     connect(guard, &TSingleInstance::RaiseRequested, this, &RaiseActiveWindow);
   }
+  // Night mode is the whole program's look: the main window is dark from the start too.
+  TViewerSettings stored = context_.State.Settings;
+  LoadSettings(context_.Store, stored);
+  SetProgramNightLook(stored.NightMode);
   issue_label_->setText(QStringLiteral("Спецвыпуск 23 февраля"));
   issue_label_->adjustSize();
 
@@ -215,7 +226,7 @@ void TMainForm::OpenRow(int row) {
     loaded = library_.OpenForReading(row, reading, [] { ShowArrowCursor(); });
     viewer.SetReading(std::move(reading));
     ShowArrowCursor();
-    RunModal(viewer);
+    RunModalInPlace(viewer, TWindowKind::Viewer, context_.Store);
   }
   // The first favourite brings "Избранное" into the list and the last one takes it away;
   // the selection stays on what was read (the first row when that was the favourites).
@@ -278,7 +289,16 @@ void TMainForm::ShowAbout() {
   TCommandScope command(*this);
   {
     TAboutForm about(OwnerForNewWindow(), context_.UpdateHost);
-    RunModal(about);
+    RunModalInPlace(about, TWindowKind::About, context_.Store);
+  }
+  base_list_->setFocus();
+}
+
+void TMainForm::ShowKeys() {
+  TCommandScope command(*this);
+  {
+    TKeysForm keys(OwnerForNewWindow());
+    RunModalInPlace(keys, TWindowKind::Keys, context_.Store);
   }
   base_list_->setFocus();
 }
@@ -287,9 +307,14 @@ void TMainForm::ShowUpdate() {
   TCommandScope command(*this);
   {
     TUpdateForm update(OwnerForNewWindow(), context_.UpdateHost);
-    RunModal(update);
+    RunModalInPlace(update, TWindowKind::Update, context_.Store);
   }
   base_list_->setFocus();
+}
+
+void TMainForm::done(int result) {
+  KeepPlace(*this, TWindowKind::Main, context_.Store);
+  TForm::done(result);
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {
@@ -304,7 +329,9 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == base_list_ && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    const QList<QKeySequence> open_keys = KeysOf(TKeyCommand::OpenBase);
+    if (std::any_of(open_keys.begin(), open_keys.end(),
+                    [key](const QKeySequence& open) { return open[0].key() == key; })) {
       OpenBase();
       return true;
     }

@@ -38,6 +38,8 @@ class TMainForm : public TForm {
   void OpenBase();
   void ShowAbout();
   void ShowUpdate();
+  // The "Клавиши" window.
+  void ShowKeys();
   // Files dropped onto the window: copied into the user's base folder and listed.
   void AddDroppedFiles(const QStringList& files);
 
@@ -48,6 +50,8 @@ class TMainForm : public TForm {
   QMenu* Menu() const { return menu_; }
   QAction* OpenEntry() const { return open_; }
   TLibraryLogic& Library() { return library_; }
+  // The window's place and size are kept for the next start, however it ends.
+  void done(int result) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -2,11 +2,14 @@
 // reading time, with a thin line that shows the time left.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/services.h"
 #include "qt/form.h"
 #include "viewer/party.h"
+
+class QLabel;
 
 namespace pestrel {
 
@@ -18,6 +21,10 @@ class TViewerLogic;
 inline constexpr int kPartyLineCharacters = 45;
 // How often the show reads its clock: the time line moves smoothly at this rate.
 inline constexpr int kPartyTickMs = 40;
+// The line at the bottom that tells the show's keys, for the show's first seconds.
+inline constexpr char16_t kPartyHintText[] = u"Пробел — пауза · ← → — листать · Esc — выход";
+inline constexpr int64_t kPartyHintMs = 3000;
+inline constexpr char16_t kPartyPausedText[] = u"❚❚ Пауза";
 
 // The pixel size that gives about kPartyLineCharacters characters of `font` on a line
 // `width` pixels wide, and at least the largest step's.
@@ -35,14 +42,23 @@ class TPartyForm : public TForm {
   const TPartyShow& Show() const { return *show_; }
   // The part of the page's time still left, 0..1, as the time line shows it.
   double LeftFraction() const;
-  // Reads the clock: steps on when the page's time is up and moves the time line.
+  // Reads the clock: steps on when the page's time is up, moves the time line, scrolls a
+  // page that does not fit, and takes the hint away after its time.
   void Tick();
+  // The size the page is shown at and whether it scrolls by itself.
+  const TShowFit& Fit() const { return fit_; }
+  QLabel* Hint() const { return hint_; }
+  QLabel* PauseMark() const { return pause_mark_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void ShowPage();
+  // Steps the size down until the page fits the screen, and scrolls it to its start.
+  void FitPage();
+  void PlaceMarks();
   void TogglePause();
   void Next();
   void Previous();
@@ -51,7 +67,12 @@ class TPartyForm : public TForm {
   ITimeSource& clock_;
   THtmlView* html_;
   QWidget* time_line_;
+  QLabel* hint_;
+  QLabel* pause_mark_;
   std::unique_ptr<TPartyShow> show_;
+  TShowFit fit_;
+  int64_t started_ = 0;
+  bool shown_ = false;
 };
 
 }  // namespace pestrel

@@ -8,6 +8,8 @@
 
 #include "qt/strings.h"
 #include "ui/context.h"
+#include "ui/keys.h"
+#include "ui/placement.h"
 #include "viewer/search.h"
 
 namespace pestrel {
@@ -26,8 +28,7 @@ TSearchForm::TSearchForm(QWidget* parent) : TForm(parent, QStringLiteral("Пои
   SoftKeys()->SetLeft(find_);
   SoftKeys()->SetRight(cancel_);
   // Enter confirms the word typed, as "Найти" does.
-  Keys()->Add({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)},
-              [this] { find_->trigger(); });
+  BindKeyRow(*Keys(), TKeyCommand::ConfirmSearch, [this] { find_->trigger(); });
 
   prompt_ = new QLabel(QStringLiteral("Что ищем?"), Client());
   prompt_->setFixedHeight(22);
@@ -62,7 +63,9 @@ std::unique_ptr<TSearchForm> NewSearchForm(QWidget* parent) {
 
 std::optional<std::u16string> TSearchPrompt::Run() {
   const std::unique_ptr<TSearchForm> form = NewSearchForm(OwnerForNewWindow());
-  if (RunModal(*form) != 1) return std::nullopt;
+  const int32_t result =
+      store_ ? RunModalInPlace(*form, TWindowKind::Search, *store_) : RunModal(*form);
+  if (result != 1) return std::nullopt;
   return ToU16(form->Edit()->text());
 }
 

@@ -39,9 +39,15 @@ std::unique_ptr<TSearchForm> NewSearchForm(QWidget* parent);
 
 // What the viewer's search asks: a new, empty dialog every time, shown modally; the word typed
 // when it ends with "Найти".
+// Given a settings store, the dialog keeps its size there and opens over the main window.
 class TSearchPrompt : public ISearchPrompt {
  public:
+  TSearchPrompt() = default;
+  explicit TSearchPrompt(ISettingsStore& store) : store_(&store) {}
   std::optional<std::u16string> Run() override;
+
+ private:
+  ISettingsStore* store_ = nullptr;
 };
 
 }  // namespace pestrel

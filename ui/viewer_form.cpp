@@ -7,14 +7,19 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <optional>
 
 #include "qt/accessible.h"
 #include "qt/html_view.h"
 #include "qt/strings.h"
+#include "ui/keys.h"
+#include "ui/keys_form.h"
 #include "ui/matches_form.h"
 #include "ui/party_form.h"
+#include "ui/placement.h"
 #include "viewer/settings.h"
 
 namespace pestrel {
@@ -42,7 +47,7 @@ void CollectEntries(QMenu* menu, QList<QAction*>& out) {
 }  // namespace
 
 TViewerForm::TViewerForm(TUiContext& context, QWidget* parent)
-    : TForm(parent, QStringLiteral("Пестрел")), context_(context) {
+    : TForm(parent, QStringLiteral("Пестрел")), context_(context), prompt_(context.Store) {
   setObjectName(QStringLiteral("ViewerForm"));
   setFont(FormFont());
   BuildMenu();
@@ -60,6 +65,10 @@ TViewerForm::TViewerForm(TUiContext& context, QWidget* parent)
   // A long base name is cut at the window's edge rather than widening the window.
   position_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   ClientLayout()->addWidget(position_);
+  copied_notice_ = new QTimer(this);
+  copied_notice_->setSingleShot(true);
+  copied_notice_->setInterval(kCopiedNoticeMs);
+  connect(copied_notice_, &QTimer::timeout, this, &TViewerForm::ShowPageState);
   BindKeys();
   html_->setFocus();
 }
@@ -95,7 +104,7 @@ void TViewerForm::BuildMenu() {
   // The menu has flipped the mark by the time the action runs. The window changes its look
   // first, so the page shown again takes the colours of the new one.
   connect(night, &QAction::triggered, this, [this](bool mark) {
-    SetNightLook(mark);
+    SetProgramNightLook(mark);
     logic_->ToggleNightMode(mark);
   });
 
@@ -159,6 +168,8 @@ void TViewerForm::BuildMenu() {
   resume->setCheckable(true);
   connect(resume, &QAction::triggered, this, [this](bool mark) { logic_->SetResumeReading(mark); });
   menu_->addSeparator();
+  QAction* keys = AddEntry(menu_, QStringLiteral("Клавиши"), kTagKeys);
+  connect(keys, &QAction::triggered, this, [this] { ShowKeys(); });
   QAction* close_entry = AddEntry(menu_, QStringLiteral("За&крыть"), kTagClose);
   connect(close_entry, &QAction::triggered, this, [this] { done(1); });
 
@@ -195,7 +206,7 @@ void TViewerForm::showEvent(QShowEvent* event) {
   shown_once_ = true;
   logic_->Show();
   ApplyMarksAndVisibility();
-  SetNightLook(context_.State.Settings.NightMode);
+  SetProgramNightLook(context_.State.Settings.NightMode);
   ShowPageState();
 }
 
@@ -249,7 +260,8 @@ void TViewerForm::BindKeys() {
       if (step) Choose(Entry(kTagFontSizeFirst + static_cast<uint32_t>(*step)));
     };
   };
-  // With caret browsing on, the arrows move the caret; N and P, F2 and Page Down step still.
+  // With caret browsing on, the arrows move the caret; the other keys of their rows, F2 and
+  // Page Down step still.
   auto arrow = [this](uint32_t tag, QTextCursor::MoveOperation move) {
     return [this, tag, move] {
       if (html_->CaretBrowsing()) {
@@ -259,33 +271,32 @@ void TViewerForm::BindKeys() {
       }
     };
   };
-  keys.Add({QKeySequence(Qt::Key_Right)}, arrow(kTagNext, QTextCursor::Right), /*repeat=*/true);
-  keys.Add({QKeySequence(Qt::Key_N)}, choose(kTagNext), /*repeat=*/true);
-  keys.Add(
-      {QKeySequence(Qt::Key_PageDown)}, [this] { PageDownOrNext(); }, /*repeat=*/true);
-  keys.Add({QKeySequence(Qt::Key_Left)}, arrow(kTagPrevious, QTextCursor::Left), /*repeat=*/true);
-  keys.Add({QKeySequence(Qt::Key_P)}, choose(kTagPrevious), /*repeat=*/true);
+  // The first key of each row is its arrow.
+  const QList<QKeySequence> next = KeysOf(TKeyCommand::Next);
+  const QList<QKeySequence> previous = KeysOf(TKeyCommand::Previous);
+  keys.Add({next.first()}, arrow(kTagNext, QTextCursor::Right), /*repeat=*/true);
+  keys.Add(next.mid(1), choose(kTagNext), /*repeat=*/true);
+  BindKeyRow(keys, TKeyCommand::PageDown, [this] { PageDownOrNext(); });
+  keys.Add({previous.first()}, arrow(kTagPrevious, QTextCursor::Left), /*repeat=*/true);
+  keys.Add(previous.mid(1), choose(kTagPrevious), /*repeat=*/true);
   // The menu shows the keys of its entries (the arrows first, as the reader knows them).
-  ShowKeys(Entry(kTagPrevious), {QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_P)});
-  keys.Add(Entry(kTagFind), {QKeySequence(Qt::CTRL | Qt::Key_F)});
-  keys.Add(Entry(kTagFindNext), {QKeySequence(Qt::Key_F3)});
-  keys.Add(Entry(kTagFindAll), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
-  keys.Add(Entry(kTagFavourite), {QKeySequence(Qt::CTRL | Qt::Key_D)});
-  keys.Add(Entry(kTagParty), {QKeySequence(Qt::Key_F5)});
-  // Ctrl and "+" is Ctrl, Shift and "=" on most keyboards; Ctrl and "=" is taken as well.
-  keys.Add(
-      {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
-       QKeySequence(Qt::CTRL | Qt::Key_Equal)},
-      size_by(1));
-  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, size_by(-1));
-  keys.Add(Entry(kTagFontSizeFirst + 2), {QKeySequence(Qt::CTRL | Qt::Key_0)});
-  keys.Add(Entry(kTagNightMode), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)});
-  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_C)}, [this] { CopyKey(); });
-  ShowKeys(Entry(kTagCopy), {QKeySequence(Qt::CTRL | Qt::Key_C)});
-  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); });
-  ShowKeys(Entry(kTagClose), {QKeySequence(Qt::CTRL | Qt::Key_W)});
-  keys.Add({QKeySequence(Qt::Key_F7)},
-           [this] { html_->SetCaretBrowsing(!html_->CaretBrowsing()); });
+  pestrel::ShowKeys(Entry(kTagPrevious), previous);
+  keys.Add(Entry(kTagFind), KeysOf(TKeyCommand::Find));
+  keys.Add(Entry(kTagFindNext), KeysOf(TKeyCommand::FindNext));
+  keys.Add(Entry(kTagFindAll), KeysOf(TKeyCommand::FindAll));
+  keys.Add(Entry(kTagFavourite), KeysOf(TKeyCommand::Favourite));
+  keys.Add(Entry(kTagParty), KeysOf(TKeyCommand::Party));
+  BindKeyRow(keys, TKeyCommand::Larger, size_by(1));
+  BindKeyRow(keys, TKeyCommand::Smaller, size_by(-1));
+  keys.Add(Entry(kTagFontSizeFirst + 2), KeysOf(TKeyCommand::MiddleSize));
+  keys.Add(Entry(kTagNightMode), KeysOf(TKeyCommand::NightMode));
+  BindKeyRow(keys, TKeyCommand::Copy, [this] { CopyKey(); });
+  pestrel::ShowKeys(Entry(kTagCopy), KeysOf(TKeyCommand::Copy));
+  BindKeyRow(keys, TKeyCommand::CloseBase, [this] { close(); });
+  pestrel::ShowKeys(Entry(kTagClose), KeysOf(TKeyCommand::CloseBase));
+  BindKeyRow(keys, TKeyCommand::CaretBrowsing,
+             [this] { html_->SetCaretBrowsing(!html_->CaretBrowsing()); });
+  keys.Add(Entry(kTagKeys), KeysOf(TKeyCommand::KeysPage));
 }
 
 void TViewerForm::Choose(QAction* entry) {
@@ -304,15 +315,21 @@ void TViewerForm::PageDownOrNext() {
 
 void TViewerForm::CopyKey() {
   if (!logic_) return;
+  bool copied = true;
   if (html_->textCursor().hasSelection()) {
     html_->copy();
-    return;
+  } else {
+    copied = logic_->CopyPageText();
   }
-  logic_->CopyPageText();
+  // The copy is otherwise silent: the strip says it for a moment, then where the reader is.
+  if (!copied) return;
+  position_->setText(QStringLiteral("Скопировано"));
+  copied_notice_->start();
 }
 
 void TViewerForm::ShowPageState() {
   if (!logic_) return;
+  copied_notice_->stop();
   position_->setText(ShownText(ToQString(logic_->PositionText())));
   // A screen reader hears of the new page where the reader's focus is: on the page area.
   TellPlace(*html_, ToQString(logic_->SpokenPosition()));
@@ -324,7 +341,7 @@ void TViewerForm::FindAll() {
   std::optional<std::vector<TListedMatch>> matches = logic_->FindAllItems();
   if (matches && !matches->empty()) {
     TMatchesForm list(OwnerForNewWindow(), std::move(*matches));
-    RunModal(list);
+    RunModalInPlace(list, TWindowKind::Matches, context_.Store);
     if (list.Chosen() >= 0) logic_->ShowListedMatch(list.Chosen());
   }
   ShowPageState();
@@ -337,6 +354,14 @@ void TViewerForm::RunParty() {
     RunModal(party);
   }
   ShowPageState();
+  FocusPage();
+}
+
+void TViewerForm::ShowKeys() {
+  {
+    TKeysForm keys(OwnerForNewWindow());
+    RunModalInPlace(keys, TWindowKind::Keys, context_.Store);
+  }
   FocusPage();
 }
 

@@ -12,6 +12,7 @@
 class QActionGroup;
 class QLabel;
 class QMenu;
+class QTimer;
 
 namespace pestrel {
 
@@ -37,6 +38,9 @@ inline constexpr uint32_t kTagFindAll = 331;
 inline constexpr uint32_t kTagYoAsYe = 332;
 inline constexpr uint32_t kTagParty = 333;
 inline constexpr uint32_t kTagResumeReading = 334;
+inline constexpr uint32_t kTagKeys = 335;
+// How long the strip says "Скопировано" after Ctrl+C.
+inline constexpr int kCopiedNoticeMs = 2000;
 
 class TViewerForm : public TForm {
   Q_OBJECT
@@ -53,7 +57,8 @@ class TViewerForm : public TForm {
   void done(int result) override;
 
   THtmlView* Html() const { return html_; }
-  // The slim strip under the page: the base and where the reader is in it.
+  // The slim strip under the page: the base and where the reader is in it, or for a moment
+  // after Ctrl+C, "Скопировано".
   QLabel* PositionStrip() const { return position_; }
   TViewerLogic* Logic() const { return logic_.get(); }
   QMenu* Menu() const { return menu_; }
@@ -82,6 +87,7 @@ class TViewerForm : public TForm {
   void FocusPage();
   void FindAll();
   void RunParty();
+  void ShowKeys();
 
   TUiContext& context_;
   TSearchPrompt prompt_;
@@ -92,6 +98,8 @@ class TViewerForm : public TForm {
   QActionGroup* sizes_ = nullptr;
   QActionGroup* filters_ = nullptr;
   QAction* favourite_ = nullptr;
+  // Ends the strip's "Скопировано".
+  QTimer* copied_notice_ = nullptr;
   std::unique_ptr<TViewerLogic> logic_;
   TMonotonicClock system_clock_;
   ITimeSource* clock_ = &system_clock_;

@@ -23,6 +23,29 @@ size_t ShownCharacters(const TPageState& page) {
   return characters;
 }
 
+std::vector<int> ShowSizeSteps(int largest, int smallest) {
+  std::vector<int> sizes;
+  for (int size = largest; size > smallest; size -= std::max(1, size / 8)) sizes.push_back(size);
+  sizes.push_back(smallest);
+  return sizes;
+}
+
+TShowFit FitShowPage(std::span<const int> sizes, const std::function<int(int)>& page_height,
+                     int room) {
+  for (const int size : sizes) {
+    if (page_height(size) <= room) return {size, false};
+  }
+  return {sizes.empty() ? 0 : sizes.back(), true};
+}
+
+int ShowScrollOffset(int64_t used_ms, int64_t duration_ms, int content_height, int view_height) {
+  const int64_t last = std::max(0, content_height - view_height);
+  if (duration_ms <= 0 || last == 0) return 0;
+  const int64_t used = std::clamp<int64_t>(used_ms, 0, duration_ms);
+  const int64_t reading = static_cast<int64_t>(content_height) * used / duration_ms;
+  return static_cast<int>(std::clamp<int64_t>(reading - view_height / 3, 0, last));
+}
+
 TPartyShow::TPartyShow(TViewerLogic& logic, int64_t now) : logic_(logic) {
   if (logic_.ShownItem() < 0) logic_.NextItem();
   Restart(now);

@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
 
 #include "viewer/state.h"
 
@@ -18,6 +21,28 @@ int64_t ReadingTimeMs(size_t characters);
 // The characters of the page on the screen as plain text (the copy text; a line break counts
 // as one).
 size_t ShownCharacters(const TPageState& page);
+
+// The text sizes the show tries for a page, largest first: from `largest` down to `smallest`
+// pixels, each about an eighth smaller than the one before, the last exactly `smallest`. Just
+// `smallest` when `largest` is not larger.
+std::vector<int> ShowSizeSteps(int largest, int smallest);
+
+// How the show puts a page on the screen: at the size, and scrolled by itself or not.
+struct TShowFit {
+  int PixelSize = 0;
+  bool Scrolls = false;
+};
+
+// The first of `sizes` (largest first, not empty) at which the page, `page_height(size)`
+// pixels high, fits a screen `room` pixels high; the last size, scrolled, when none does.
+TShowFit FitShowPage(std::span<const int> sizes, const std::function<int(int)>& page_height,
+                     int room);
+
+// Where a page that does not fit is scrolled to, `used_ms` into its `duration_ms`: the line
+// being read, as far down the page as the time is through the page's reading time, stays a
+// third of the way down the screen; from 0 to the last screenful, `content_height` and
+// `view_height` in pixels.
+int ShowScrollOffset(int64_t used_ms, int64_t duration_ms, int content_height, int view_height);
 
 class TViewerLogic;
 
@@ -42,6 +67,7 @@ class TPartyShow {
   // The time of the page on the screen, and what is left of it.
   int64_t DurationMs() const { return duration_; }
   int64_t LeftMs(int64_t now) const;
+  int64_t UsedMs(int64_t now) const { return duration_ - LeftMs(now); }
 
  private:
   void Restart(int64_t now);

@@ -258,8 +258,8 @@ void TViewerLogic::SelectAntiMat(int32_t mode) {
   pestrel::SelectAntiMat(state_.Settings, mode);
 }
 
-void TViewerLogic::CopyPageText() {
-  pestrel::CopyPageText(state_.Page, services_.Clipboard);
+bool TViewerLogic::CopyPageText() {
+  return pestrel::CopyPageText(state_.Page, services_.Clipboard);
 }
 
 void TViewerLogic::SetYoAsYe(bool mark) {

@@ -53,7 +53,8 @@ class TViewerLogic {
   // A text size step (0 to 4) and a filter mode (0 to 2); others change nothing.
   void SelectFontSize(int32_t step);
   void SelectAntiMat(int32_t mode);
-  void CopyPageText();
+  // True when the clipboard took the text.
+  bool CopyPageText();
   // The check entries of the reader's own options; `mark` is the entry's mark after the menu
   // flipped it.
   void SetYoAsYe(bool mark);

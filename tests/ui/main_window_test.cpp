@@ -70,7 +70,8 @@ TEST_F(MainWindow, ListsTheBasesInCatalogueOrderWithTheFirstSelected) {
   for (QAction* entry : main_->Menu()->actions()) {
     entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
   }
-  EXPECT_EQ(entries, (QStringList{"&О программе", "-", "&Проверка обновлений", "-", "В&ыход"}));
+  EXPECT_EQ(entries,
+            (QStringList{"&О программе", "Клавиши", "-", "&Проверка обновлений", "-", "В&ыход"}));
 
   const auto& bases = harness_.State.Catalogue.Bases;
   ASSERT_EQ(main_->BaseList()->count(), 3);
@@ -456,7 +457,7 @@ TEST_F(MainWindow, UpdateWindowAsksAgainAtEveryOpeningAndEndsWithOk) {
         update.close();
       }
     });
-    main_->Menu()->actions().at(2)->trigger();
+    main_->Menu()->actions().at(3)->trigger();
     EXPECT_TRUE(seen);
     EXPECT_EQ(server.Requests.size(), opening);
   }

@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
       list.ShowEntry()->trigger();
     });
     viewer.Entry(kTagFindAll)->trigger();
+    // Within its first seconds, while the show's keys are at its bottom.
     WhenModal("PartyForm", [](QWidget* party) {
       QTest::qWait(1500);
       Shoot(*party, "party.png");
@@ -138,5 +139,12 @@ int main(int argc, char** argv) {
     about.DoneButton()->click();
   });
   main_form.ShowAbout();
+
+  WhenModal("KeysForm", [](QWidget* window) {
+    auto& keys = *static_cast<TForm*>(window);
+    Shoot(keys, "keys.png");
+    keys.DoneButton()->click();
+  });
+  main_form.ShowKeys();
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 
 #include "qt/html_view.h"
 #include "tests/ui/ui_fixtures.h"
@@ -169,8 +170,8 @@ TEST_P(MenuByBase, ShowsWhatTheBaseOffers) {
 }
 
 // The described entries in their order, the reader's own ones among them: "В избранное"
-// by the stepping, the search options by the search, the show and "Продолжать с места"
-// before "За&крыть".
+// by the stepping, the search options by the search, the show and "Продолжать с места",
+// then "Клавиши" before "За&крыть".
 const QStringList kFullMenu{"На&зад",
                             "-",
                             "В избранное",
@@ -185,9 +186,11 @@ const QStringList kFullMenu{"На&зад",
                             "Показ",
                             "Продолжать с места",
                             "-",
+                            "Клавиши",
                             "За&крыть"};
 const QStringList kOneItemMenu{
-    "В избранное", "&Ночной режим", "&Размер шрифта", "-", "Продолжать с места", "-", "За&крыть"};
+    "В избранное", "&Ночной режим", "&Размер шрифта", "-", "Продолжать с места",
+    "-",           "Клавиши",       "За&крыть"};
 
 QStringList Without(QStringList entries, const QString& entry) {
   entries.removeAll(entry);
@@ -201,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                                1,
                                "OBSCENE",
                                {"В избранное", "&Ночной режим", "&Размер шрифта", "Ан&тимат", "-",
-                                "Продолжать с места", "-", "За&крыть"},
+                                "Продолжать с места", "-", "Клавиши", "За&крыть"},
                                false},
                       TMenuRow{"several", 3, "header", Without(kFullMenu, "Ан&тимат"), true},
                       TMenuRow{"several_obscene", 3, "noshuffle,obscene", kFullMenu, true},
@@ -290,13 +293,17 @@ TEST_F(ViewerWindow, AsterisksApplyFromTheNextItem) {
   });
 }
 
-// The settings store the windows write through, counting the saves.
+// The settings store the windows write through, counting the saves of the viewer's settings
+// (the windows' sizes are written apart).
 class TCountingStore : public ISettingsStore {
  public:
   explicit TCountingStore(ISettingsStore& store) : store_(store) {}
   std::optional<TStoredValue> Read(std::string_view name) override { return store_.Read(name); }
   bool Write(std::span<const TSettingsValue> values) override {
-    ++Saves;
+    if (std::any_of(values.begin(), values.end(),
+                    [](const TSettingsValue& value) { return value.Name == "NightMode"; })) {
+      ++Saves;
+    }
     return store_.Write(values);
   }
 

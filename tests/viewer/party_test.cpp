@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/memory.h"
+#include "tests/support/rows.h"
 #include "viewer/viewer.h"
 
 namespace pestrel {
@@ -119,6 +121,88 @@ TEST_F(PartyShow, AShortPageStaysSixSeconds) {
   EXPECT_EQ(show.DurationMs(), 6000);
   EXPECT_FALSE(show.Tick(5999));
   EXPECT_TRUE(show.Tick(6000));
+}
+
+// The sizes step down by about an eighth each, always strictly, and end at the smallest.
+TEST(ViewerPartyFit, SizeStepsGoDownToTheSmallest) {
+  struct TRow {
+    const char* Name;
+    int Largest;
+    int Smallest;
+    std::vector<int> Sizes;
+  };
+  using testing::PrintTo;
+  for (const TRow& row : {
+           TRow{"wide_screen", 32, 15, {32, 28, 25, 22, 20, 18, 16, 15}},
+           TRow{"largest_step", 22, 15, {22, 20, 18, 16, 15}},
+           TRow{"equal", 15, 15, {15}},
+           TRow{"smaller_than_smallest", 12, 15, {15}},
+           TRow{"one_pixel_steps", 9, 4, {9, 8, 7, 6, 5, 4}},
+       }) {
+    EXPECT_EQ(ShowSizeSteps(row.Largest, row.Smallest), row.Sizes) << row.Name;
+  }
+}
+
+// A page whose height is proportional to the size squared (lines grow taller and the line
+// holds fewer words): the first size that fits, else the smallest, scrolled.
+TEST(ViewerPartyFit, FirstSizeThatFitsElseTheSmallestScrolled) {
+  struct TRow {
+    const char* Name;
+    int Lines;  // lines of the page at size 10
+    int Room;
+    int PixelSize;
+    bool Scrolls;
+  };
+  const std::vector<int> sizes = {32, 28, 25, 22, 20, 18, 16, 15};
+  for (const TRow& row : {
+           TRow{"short_page_at_the_largest", 2, 600, 32, false},
+           TRow{"exactly_the_room", 10, 1024, 32, false},
+           TRow{"one_pixel_too_tall", 10, 1023, 28, false},
+           TRow{"middle", 30, 1500, 22, false},
+           TRow{"fits_only_the_smallest", 50, 1125, 15, false},
+           TRow{"fits_none", 400, 600, 15, true},
+       }) {
+    std::vector<int> measured;
+    const auto height = [&](int size) {
+      measured.push_back(size);
+      return row.Lines * size * size / 10;
+    };
+    const TShowFit fit = FitShowPage(sizes, height, row.Room);
+    EXPECT_EQ(fit.PixelSize, row.PixelSize) << row.Name;
+    EXPECT_EQ(fit.Scrolls, row.Scrolls) << row.Name;
+    // Measured largest first, and no further than the size chosen.
+    ASSERT_FALSE(measured.empty()) << row.Name;
+    EXPECT_EQ(measured.back(), row.PixelSize) << row.Name;
+    EXPECT_TRUE(std::is_sorted(measured.rbegin(), measured.rend())) << row.Name;
+  }
+}
+
+// A page three screens long, read in 30 s: it holds still while the first third of the screen
+// is read, then the line being read stays a third of the way down, and the last screenful
+// stays for the time its lower part takes to read.
+TEST(ViewerPartyFit, ScrollFollowsTheReadingTime) {
+  struct TRow {
+    const char* Name;
+    int64_t Used;
+    int Offset;
+  };
+  constexpr int64_t kDuration = 30000;
+  constexpr int kContent = 1800;
+  constexpr int kView = 600;
+  for (const TRow& row : {
+           TRow{"start", 0, 0},
+           TRow{"first_third_of_the_screen_read", 3333, 0},
+           TRow{"a_quarter", 7500, 250},
+           TRow{"half", 15000, 700},
+           TRow{"last_screenful_reached", 25000, 1200},
+           TRow{"end", kDuration, 1200},
+           TRow{"past_the_end", kDuration + 5000, 1200},
+           TRow{"before_the_start", -100, 0},
+       }) {
+    EXPECT_EQ(ShowScrollOffset(row.Used, kDuration, kContent, kView), row.Offset) << row.Name;
+  }
+  EXPECT_EQ(ShowScrollOffset(15000, kDuration, 500, kView), 0) << "a page that fits";
+  EXPECT_EQ(ShowScrollOffset(15000, 0, kContent, kView), 0) << "no reading time";
 }
 
 }  // namespace
