@@ -368,16 +368,21 @@ TEST(PositionStrip, FollowsStepsWrapsAndSearchHits) {
     EXPECT_LE(strip->mapTo(&viewer, QPoint(0, strip->height())).y(),
               viewer.SoftKeys()->mapTo(&viewer, QPoint(0, 0)).y());
     EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 4"));
+    // The first item read is 1, whichever place of the order it holds.
     QTest::keyClick(viewer.Html(), Qt::Key_Right);
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 1 / 4"));
+    QTest::keyClick(viewer.Html(), Qt::Key_Right);
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 2 / 4"));
+    viewer.SoftKeys()->PressRight();
     EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 3 / 4"));
-    QTest::keyClick(viewer.Html(), Qt::Key_Right);
+    viewer.SoftKeys()->PressRight();
     EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 4 / 4"));
     viewer.SoftKeys()->PressRight();
     EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 1 / 4 · с начала"));
     AnswerSearch(QStringLiteral("номер 2"));
     viewer.Entry(kTagFind)->trigger();
     EXPECT_EQ(PageText(viewer.Html()), QStringLiteral("Запись номер 2"));
-    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 3 / 4"));
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 1 / 4"));
     viewer.Entry(kTagPrevious)->trigger();
     EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 4 / 4 · с конца"));
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Пестрел"));
