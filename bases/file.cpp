@@ -138,16 +138,37 @@ TWriteResult Failed(TWriteFailure failure) {
   return {failure, errno};
 }
 
+// Whether link() failed because the file system makes no hard links at all (a FAT stick, an
+// in-memory file system) rather than because of the names.
+bool NoHardLinks(int error_number) {
+  return error_number == EPERM || error_number == EMLINK || error_number == ENOSYS ||
+         error_number == EOPNOTSUPP;
+}
+
 // Puts the temporary file in place without ever replacing a file there: the no-replace
-// rename where the file system has it, else a hard link, which fails when the name exists.
+// rename where the C library and the file system have it, else a hard link, which fails
+// when the name exists; where there are no hard links, the name is claimed by creating it
+// exclusively, and the rename then replaces only that empty claim of our own.
 bool MoveIntoPlaceOnly(const std::string& from, const std::string& to) {
+#if defined(RENAME_NOREPLACE)
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     return true;
   }
   if (errno != EINVAL && errno != ENOSYS) return false;
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
+#endif
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (!NoHardLinks(errno)) return false;
+  const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (claim < 0) return false;
+  ::close(claim);
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  const int error_number = errno;
+  ::unlink(to.c_str());
+  errno = error_number;
+  return false;
 }
 
 }  // namespace

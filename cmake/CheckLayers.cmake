@@ -13,6 +13,7 @@ set(_layers
   "qt:text,platform,qt"
   "ui:text,platform,bases,render,viewer,qt,ui"
   "tools/psl:text,platform,bases,render,viewer,tools/psl"
+  "web/core:text,platform,bases,render,viewer,web/core"
   "tests/support:text,platform,bases,render,viewer,tests/support")
 
 if(NOT PESTREL_SOURCE_DIR)

@@ -3,7 +3,7 @@
 namespace pestrel {
 
 void TMemoryPageView::Clear() {
-  Log.push_back({TCall::Clear});
+  Log.push_back({TCall::Clear, 0, {}});
   TBufferedPageView::Clear();
 }
 
@@ -13,17 +13,17 @@ void TMemoryPageView::AddText(std::u16string_view text) {
 }
 
 void TMemoryPageView::EndOfSource() {
-  Log.push_back({TCall::EndOfSource});
+  Log.push_back({TCall::EndOfSource, 0, {}});
   TBufferedPageView::EndOfSource();
 }
 
 void TMemoryPageView::SetTextSize(int32_t step) {
-  Log.push_back({TCall::TextSize, step});
+  Log.push_back({TCall::TextSize, step, {}});
   ZoomLevel = step;
 }
 
 void TMemoryPageView::EnableContextMenu() {
-  Log.push_back({TCall::ContextMenu});
+  Log.push_back({TCall::ContextMenu, 0, {}});
   ContextMenu = true;
 }
 
@@ -32,7 +32,7 @@ void TMemoryPageView::Navigate(std::u16string_view address) {
 }
 
 void TMemoryPageView::Pause() {
-  Log.push_back({TCall::Pause});
+  Log.push_back({TCall::Pause, 0, {}});
   IPageView::Pause();
 }
 

@@ -79,6 +79,9 @@ std::string OwnExecutablePath();
 uint32_t TickCount();
 // Milliseconds of the monotonic clock, whole.
 int64_t MonotonicMs();
+// Whether work can run on a thread of its own; false in a build without threads, where a
+// thread asked for would never start.
+bool ThreadsAvailable();
 
 // A clock for what runs by time (the show's pages): the system's, or one a test moves.
 class ITimeSource {

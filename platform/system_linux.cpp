@@ -21,6 +21,10 @@ int64_t MonotonicMs() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + static_cast<int64_t>(now.tv_nsec) / 1000000;
 }
 
+bool ThreadsAvailable() {
+  return true;
+}
+
 uint32_t TickCount() {
   return static_cast<uint32_t>(static_cast<uint64_t>(MonotonicMs()));
 }

@@ -41,16 +41,23 @@ class TModalCloseFilter : public QObject {
 };
 
 QString StripStyle(bool night) {
-  // Night: calm greys instead of the bright blue, the white letters dimmed.
-  const char* strip = night ? "#3a3a3a" : "#1d4a86";
-  const char* button = night ? "#4a4a4a" : "#3a6db0";
-  const char* ink = night ? "#d8d8d8" : "white";
+  const TStripColours colours = StripColours(night);
   return QStringLiteral(
              "#DoneStrip{background:%1;}"
              "#DoneStrip QLabel{color:%3;font-weight:bold;}"
              "#DoneStrip QToolButton{color:%3;background:%2;border:1px solid "
-             "%3;border-radius:9px;padding:0px 5px;font-weight:bold;}")
-      .arg(QLatin1String(strip), QLatin1String(button), QLatin1String(ink));
+             "%3;border-radius:9px;padding:0px 5px;font-weight:bold;}"
+             // Focused, the button turns round its colours: seen without changing its size.
+             "#DoneStrip QToolButton:focus{color:%1;background:%3;}")
+      .arg(colours.Strip.name(), colours.Button.name(), colours.Ink.name());
+}
+
+}  // namespace
+
+TStripColours StripColours(bool night) {
+  // Night: calm greys instead of the bright blue, the white letters dimmed.
+  if (night) return {QColor(0x3a, 0x3a, 0x3a), QColor(0x4a, 0x4a, 0x4a), QColor(0xd8, 0xd8, 0xd8)};
+  return {QColor(0x1d, 0x4a, 0x86), QColor(0x3a, 0x6d, 0xb0), QColor(Qt::white)};
 }
 
 const QPalette& NightPalette() {
@@ -89,6 +96,8 @@ const QPalette& NightPalette() {
   return palette;
 }
 
+namespace {
+
 constexpr char kNightProperty[] = "pestrelNight";
 
 QKeyCombination Pressed(const QKeyEvent& event) {
@@ -123,6 +132,25 @@ void TWindowKeys::Add(const QList<QKeySequence>& keys, std::function<void()> com
   shortcut->setAutoRepeat(repeat);
   connect(shortcut, &QShortcut::activated, this, command);
   rows_.push_back({keys, std::move(command), repeat});
+}
+
+void TWindowKeys::Add(QAction* entry, const QList<QKeySequence>& keys, bool repeat) {
+  ShowKeys(entry, keys);
+  QPointer<QAction> guarded(entry);
+  Add(
+      keys,
+      [guarded] {
+        if (EntryReachable(guarded)) guarded->trigger();
+      },
+      repeat);
+}
+
+void ShowKeys(QAction* entry, const QList<QKeySequence>& keys) {
+  entry->setShortcuts(keys);
+  // Live only while the menu holding the entry has the focus: the window's keys answer
+  // everywhere else, and two shortcuts for one key would leave both silent.
+  entry->setShortcutContext(Qt::WidgetShortcut);
+  entry->setShortcutVisibleInContextMenu(true);
 }
 
 void TWindowKeys::Watch(QWidget* control) {
@@ -167,36 +195,40 @@ TSoftKeyBar::TSoftKeyBar(QWidget* window, TWindowKeys& keys) : QWidget(window) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
-  left_ = new QPushButton(this);
-  right_ = new QPushButton(this);
-  left_->setObjectName(QStringLiteral("LeftSoftKey"));
-  right_->setObjectName(QStringLiteral("RightSoftKey"));
-  for (QPushButton* button : {left_, right_}) {
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    // The keys are pressed by tap or F1/F2; focus stays on the window's own control.
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->hide();
-    layout->addWidget(button, 1);
-  }
-  connect(left_, &QPushButton::clicked, this, &TSoftKeyBar::PressLeft);
-  connect(right_, &QPushButton::clicked, this, &TSoftKeyBar::PressRight);
-  keys.Add({QKeySequence(Qt::Key_F1)}, [this] { PressLeft(); });
-  keys.Add({QKeySequence(Qt::Key_F2)}, [this] { PressRight(); });
+  keys.Add({QKeySequence(Qt::Key_F1)}, [this] { PressLeft(true); });
+  keys.Add({QKeySequence(Qt::Key_F2)}, [this] { PressRight(true); });
 }
 
 void TSoftKeyBar::SetLeft(QAction* entry) {
   left_entry_ = entry;
-  Bind(left_, entry);
+  left_ = Bind(entry, true);
 }
 
 void TSoftKeyBar::SetRight(QAction* entry) {
   right_entry_ = entry;
-  Bind(right_, entry);
+  right_ = Bind(entry, false);
 }
 
-void TSoftKeyBar::Bind(QPushButton* button, QAction* entry) {
+QPushButton* TSoftKeyBar::Bind(QAction* entry, bool left) {
+  QPushButton*& button = left ? left_ : right_;
+  if (!button) {
+    button = new QPushButton(this);
+    button->setObjectName(left ? QStringLiteral("LeftSoftKey") : QStringLiteral("RightSoftKey"));
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    // Tab reaches the keys; a tap on one leaves the focus on the window's own control.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->insertWidget(left ? 0 : row->count(), button, 1);
+    connect(button, &QPushButton::clicked, this, [this, left] {
+      if (left) {
+        PressLeft();
+      } else {
+        PressRight();
+      }
+    });
+  }
   auto sync = [button, entry] {
     button->setText(entry->text());
     button->setEnabled(entry->isEnabled());
@@ -204,22 +236,33 @@ void TSoftKeyBar::Bind(QPushButton* button, QAction* entry) {
   };
   sync();
   connect(entry, &QAction::changed, button, sync);
+  return button;
 }
 
-void TSoftKeyBar::PressLeft() {
-  Press(left_, left_entry_);
+void TSoftKeyBar::PressLeft(bool from_key) {
+  Press(left_, left_entry_, from_key);
 }
 
-void TSoftKeyBar::PressRight() {
-  Press(right_, right_entry_);
+void TSoftKeyBar::PressRight(bool from_key) {
+  Press(right_, right_entry_, from_key);
 }
 
-void TSoftKeyBar::Press(QPushButton* button, QAction* entry) {
-  if (!EntryReachable(entry)) return;
+void TSoftKeyBar::Press(QPushButton* button, QAction* entry, bool from_key) {
+  if (!button || !EntryReachable(entry)) return;
   if (QMenu* menu = entry->menu()) {
     // The popup opens upwards from the key, as a soft-key menu does.
     const QSize size = menu->sizeHint();
     menu->popup(button->mapToGlobal(QPoint(0, -size.height())));
+    if (from_key) {
+      // Opened from the keyboard, the menu starts on its first entry, so a screen reader
+      // says where the reader is and Enter chooses at once.
+      for (QAction* first : menu->actions()) {
+        if (!first->isSeparator() && first->isVisible() && first->isEnabled()) {
+          menu->setActiveAction(first);
+          break;
+        }
+      }
+    }
     return;
   }
   entry->trigger();
@@ -243,7 +286,9 @@ TForm::TForm(QWidget* parent, const QString& caption) : QDialog(parent) {
   done_ = new QToolButton(strip_);
   done_->setObjectName(QStringLiteral("DoneButton"));
   done_->setText(QStringLiteral("ok"));
-  done_->setFocusPolicy(Qt::NoFocus);
+  done_->setAccessibleName(QStringLiteral("Закрыть окно"));
+  // Reached by Tab, as the last control of the window.
+  done_->setFocusPolicy(Qt::TabFocus);
   strip_layout->addWidget(strip_caption_, 1);
   strip_layout->addStretch();
   strip_layout->addWidget(done_);

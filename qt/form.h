@@ -45,6 +45,9 @@ class TWindowKeys : public QObject {
 
   // `command` runs for each of `keys`; held down, a key repeats it only when `repeat`.
   void Add(const QList<QKeySequence>& keys, std::function<void()> command, bool repeat = false);
+  // The keys choose `entry` when it can be chosen now (EntryReachable), and the entry shows
+  // them: beside its text in a menu, and to assistive technology as its key binding.
+  void Add(QAction* entry, const QList<QKeySequence>& keys, bool repeat = false);
   // Key presses that reach `control` are matched before it sees them.
   void Watch(QWidget* control);
 
@@ -67,10 +70,26 @@ class TWindowKeys : public QObject {
 // desktop's own look back.
 void ApplyNightLook(QWidget& window, bool night);
 bool HasNightLook(const QWidget* window);
+// The night look's palette.
+const QPalette& NightPalette();
+
+// The colours of the header strip and its Done button, by day and by night.
+struct TStripColours {
+  QColor Strip;
+  QColor Button;
+  QColor Ink;
+};
+TStripColours StripColours(bool night);
+
+// Shows `keys` beside the entry in its menu and exposes them as its key binding. The entry
+// answers them itself only while its menu is open; the window's keys do the rest.
+void ShowKeys(QAction* entry, const QList<QKeySequence>& keys);
 
 // The two buttons at the bottom of a window, standing for the menu's two top-level entries.
 // An entry with a submenu opens it; any other runs its action. The buttons follow their
-// entries' text, visibility and enabled state. F1 presses the left one, F2 the right one.
+// entries' text, visibility and enabled state. F1 presses the left one, F2 the right one; a
+// menu opened by its key comes with its first entry highlighted. A button exists once its
+// entry is set (no empty button stands hidden in the window), and Tab reaches it.
 class TSoftKeyBar : public QWidget {
   Q_OBJECT
 
@@ -86,23 +105,24 @@ class TSoftKeyBar : public QWidget {
 
   // What a press of the key does: the entry's popup, or its action. Nothing for a hidden
   // or disabled entry.
-  void PressLeft();
-  void PressRight();
+  void PressLeft(bool from_key = false);
+  void PressRight(bool from_key = false);
 
  private:
-  void Bind(QPushButton* button, QAction* entry);
-  void Press(QPushButton* button, QAction* entry);
+  QPushButton* Bind(QAction* entry, bool left);
+  void Press(QPushButton* button, QAction* entry, bool from_key);
 
-  QPushButton* left_;
-  QPushButton* right_;
+  QPushButton* left_ = nullptr;
+  QPushButton* right_ = nullptr;
   QPointer<QAction> left_entry_;
   QPointer<QAction> right_entry_;
 };
 
 // A top-level window of the program. Its controls go into ClientLayout(); the soft keys
-// sit under them. The header strip with the Done button "ok" is shown while the window is
-// displayed modally; it carries the caption too, unless a window manager's title bar
-// already shows it. A window opened over one in night mode takes the night look.
+// sit under them. The header strip with the Done button "ok" (named "Закрыть окно" for
+// assistive technology, and reached by Tab) is shown while the window is displayed modally; it
+// carries the caption too, unless a window manager's title bar already shows it. A window opened
+// over one in night mode takes the night look.
 class TForm : public QDialog {
   Q_OBJECT
 

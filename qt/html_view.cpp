@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -218,6 +219,49 @@ QMimeData* THtmlView::createMimeDataFromSelection() const {
   if (laid_out->hasHtml()) copied->setHtml(laid_out->html().remove(added));
   copied->setText(laid_out->text().remove(added));
   return copied;
+}
+
+void THtmlView::SetCaretBrowsing(bool on) {
+  caret_browsing_ = on;
+  Qt::TextInteractionFlags flags = Qt::TextBrowserInteraction;
+  if (on) flags |= Qt::TextSelectableByKeyboard;
+  setTextInteractionFlags(flags);
+  if (on) setTextCursor(cursorForPosition(QPoint(0, 0)));
+}
+
+void THtmlView::SetFocusFrame(bool shown) {
+  focus_frame_ = shown;
+  viewport()->update();
+}
+
+void THtmlView::paintEvent(QPaintEvent* event) {
+  QTextBrowser::paintEvent(event);
+  if (!focus_frame_ || !hasFocus()) return;
+  // In the page's own text colour, which its background is chosen to carry; inside the
+  // document's margin, so it covers no letter.
+  constexpr int kFrameWidth = 2;
+  QPainter painter(viewport());
+  const QColor ink = body_text_.isValid() ? body_text_ : palette().color(QPalette::Text);
+  painter.setPen(QPen(ink, kFrameWidth));
+  painter.setBrush(Qt::NoBrush);
+  const int half = kFrameWidth / 2;
+  painter.drawRect(viewport()->rect().adjusted(half, half, -half, -half));
+}
+
+void THtmlView::focusInEvent(QFocusEvent* event) {
+  QTextBrowser::focusInEvent(event);
+  viewport()->update();
+}
+
+void THtmlView::focusOutEvent(QFocusEvent* event) {
+  QTextBrowser::focusOutEvent(event);
+  viewport()->update();
+}
+
+void THtmlView::scrollContentsBy(int dx, int dy) {
+  QTextBrowser::scrollContentsBy(dx, dy);
+  // Scrolling moves the pixels drawn, the frame with them: drawn again in its place.
+  if (focus_frame_ && hasFocus()) viewport()->update();
 }
 
 void THtmlView::contextMenuEvent(QContextMenuEvent* event) {

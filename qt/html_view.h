@@ -50,6 +50,15 @@ class THtmlView : public QTextBrowser, public TBufferedPageView {
   // The fetch behind Navigate (its time limit, whether it runs).
   TPageNavigation& Navigation() { return navigation_; }
 
+  // Caret browsing: a caret in the page that the arrow keys move, Shift with them selecting,
+  // for reading line by line or letter by letter. Off by default; switched on, the caret
+  // starts at the top of what the page area shows.
+  void SetCaretBrowsing(bool on);
+  bool CaretBrowsing() const { return caret_browsing_; }
+  // A frame in the page's text colour round the page area while it has the focus; on by
+  // default.
+  void SetFocusFrame(bool shown);
+
   // Finds the `text` attribute of the page's first body tag; empty when there is none.
   static QString BodyTextAttribute(const QString& page);
 
@@ -77,6 +86,10 @@ class THtmlView : public QTextBrowser, public TBufferedPageView {
   QMimeData* createMimeDataFromSelection() const override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
 
  private:
   void Display(const QString& page);
@@ -87,6 +100,8 @@ class THtmlView : public QTextBrowser, public TBufferedPageView {
   QColor body_text_;
   int zoom_step_ = 2;
   bool context_menu_ = false;
+  bool caret_browsing_ = false;
+  bool focus_frame_ = true;
   QObject* no_images_ = nullptr;
   TPageNavigation navigation_;
   // The document positions SelectShown selected.

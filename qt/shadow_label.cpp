@@ -18,6 +18,11 @@ void TShadowLabel::SetTextColor(const QColor& color) {
   update();
 }
 
+void TShadowLabel::SetOutline(const QColor& color) {
+  outline_ = color;
+  update();
+}
+
 QSize TShadowLabel::sizeHint() const {
   const QSize text_size = fontMetrics().size(Qt::TextSingleLine, text());
   return text_size + QSize(depth_, depth_);
@@ -31,6 +36,13 @@ void TShadowLabel::paintEvent(QPaintEvent* /*event*/) {
   if (depth_ > 0) {
     painter.setPen(shadow_);
     painter.drawText(area.translated(depth_, depth_), flags, text());
+  }
+  if (outline_.isValid()) {
+    painter.setPen(outline_);
+    for (const QPoint step : {QPoint(-1, -1), QPoint(0, -1), QPoint(1, -1), QPoint(-1, 0),
+                              QPoint(1, 0), QPoint(-1, 1), QPoint(0, 1), QPoint(1, 1)}) {
+      painter.drawText(area.translated(step), flags, text());
+    }
   }
   painter.setPen(text_);
   painter.drawText(area, flags, text());

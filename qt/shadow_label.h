@@ -1,4 +1,5 @@
-// A label drawn over a copy of itself in a shadow colour, offset down and right.
+// A label drawn over a copy of itself in a shadow colour, offset down and right, and
+// optionally ringed by a thin outline that keeps light letters legible on a light ground.
 #pragma once
 
 #include <QColor>
@@ -14,6 +15,9 @@ class TShadowLabel : public QLabel {
 
   void SetShadow(const QColor& color, int depth);
   void SetTextColor(const QColor& color);
+  // A one-pixel ring round each letter; an invalid colour draws none (the default).
+  void SetOutline(const QColor& color);
+  QColor OutlineColor() const { return outline_; }
   QColor ShadowColor() const { return shadow_; }
   QColor TextColor() const { return text_; }
   int ShadowDepth() const { return depth_; }
@@ -27,6 +31,7 @@ class TShadowLabel : public QLabel {
  private:
   QColor text_{Qt::black};
   QColor shadow_{Qt::gray};
+  QColor outline_;
   int depth_ = 0;
 };
 

@@ -85,6 +85,19 @@ if readelf -S "$root/usr/bin/pestrel" | grep -q '\.symtab'; then
   fail "/usr/bin/pestrel is not stripped"
 fi
 
+# The web reader's site: installed whole, and psl web copies it from there by default.
+if [ -f "$root/usr/share/pestrel/web/index.html" ]; then
+  if "$root/usr/bin/psl" web "$work/site" >/dev/null &&
+      cmp -s "$work/site/pestrel_core.wasm" "$root/usr/share/pestrel/web/pestrel_core.wasm" &&
+      [ "$(ls "$work/site/bases" | wc -l)" -eq 5 ]; then
+    pass "psl web copies the installed site with its five bases"
+  else
+    fail "psl web does not copy the installed site"
+  fi
+else
+  echo "check-package: no web site in the package (scripts/web-build.sh makes it)"
+fi
+
 # The scalable icon and the PNG come from the same drawing: rendered, they must agree.
 if command -v rsvg-convert >/dev/null && command -v compare >/dev/null; then
   icons=$root/usr/share/icons/hicolor

@@ -5,6 +5,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j"$(nproc)"
 
+# The web reader: the core built with emscripten, the site written by psl web, and the
+# browser tests in Chromium (the package below then carries the site).
+bash scripts/web-build.sh
+bash scripts/web-test.sh
+
 # The Debian package built from that tree, checked by Debian's tools, installed and removed.
 bash scripts/check-package.sh
 
@@ -16,9 +21,10 @@ cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPESTREL_SANITIZE=O
 cmake --build "$ASAN_DIR" -j"$(nproc)"
 ctest --test-dir "$ASAN_DIR" --output-on-failure -j"$(nproc)"
 
-# A short run of every fuzz target, where clang can build them.
+# A short run of every fuzz target (10 s each; longer runs: FUZZ_SECONDS=240 bash
+# scripts/fuzz.sh), where clang can build them.
 if command -v clang >/dev/null && command -v clang++ >/dev/null; then
-  bash scripts/fuzz.sh
+  FUZZ_SECONDS=${FUZZ_SECONDS:-10} bash scripts/fuzz.sh
 else
   echo "clang not found: fuzz targets skipped"
 fi

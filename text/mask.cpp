@@ -37,9 +37,11 @@ const std::array<uint16_t, 256>& ByteCommonness() {
   return table;
 }
 
+#if defined(__SSE2__)
 size_t CountTrailingZeros(uint32_t bits) {
   return static_cast<size_t>(__builtin_ctz(bits));
 }
+#endif
 
 }  // namespace
 

@@ -34,6 +34,7 @@ QString KeysText() {
       "Ctrl+D — в избранное; F5 — показ (пробел — пауза, Esc — конец);<br>"
       "Ctrl+плюс, Ctrl+минус, Ctrl+0 — крупнее, мельче, средний шрифт;<br>"
       "Ctrl+Shift+N — ночной режим; Ctrl+C — копировать страницу или выделенное;<br>"
+      "F7 — курсор в тексте: стрелки ведут курсор, с Shift выделяют;<br>"
       "Esc — закрыть окно, Ctrl+W — закрыть базу; Ctrl+Q — выход из программы.<br>");
 }
 
@@ -72,6 +73,7 @@ TAboutForm::TAboutForm(QWidget* parent, const QString& host)
   CenterOnScreen();
   html_ = CreateHtmlViewer(Client());
   html_->setObjectName(QStringLiteral("Html"));
+  html_->setAccessibleName(windowTitle());
   ShowPage(*html_, ToU16(AboutPage(host)));
   ClientLayout()->addWidget(html_, 1);
   html_->setFocus();

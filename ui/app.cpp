@@ -1,5 +1,6 @@
 #include "ui/app.h"
 
+#include <QApplication>
 #include <QFile>
 #include <cstdio>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include "bases/load_error.h"
 #include "bases/messages.h"
 #include "bases/places.h"
+#include "qt/accessible.h"
 #include "qt/desktop.h"
 #include "qt/services_qt.h"
 #include "qt/single_instance.h"
@@ -38,6 +40,9 @@ int RunPestrel(int argc, char** argv) {
   app.setApplicationName(QStringLiteral("pestrel"));
   app.setObjectName(QStringLiteral("pestrel"));
   InstallQtTranslations(app);
+  // The desktop's look, with a selection that can be read.
+  QApplication::setPalette(ReadablePalette(QApplication::palette()));
+  InstallMenuEntryAccessibility();
 
   TQtSettingsStore store;
   TQtMessageBox messages;

@@ -26,6 +26,7 @@ THeaderParts BuildHeader(QWidget* parent, int height, const QString& logo, bool 
     picture.setMask(picture.createMaskFromColor(Qt::white));
   }
   parts.Logo->setPixmap(picture);
+  parts.Logo->setAccessibleName(QStringLiteral("Пестрел"));
 
   parts.Title = new TShadowLabel(QStringLiteral("Пестрел"), parts.Panel);
   parts.Title->setObjectName(QStringLiteral("TitleLabel"));
@@ -37,6 +38,8 @@ THeaderParts BuildHeader(QWidget* parent, int height, const QString& logo, bool 
   parts.Title->setFont(SingleFaceFont(title_font, parts.Title->text()));
   parts.Title->SetTextColor(QColor(255, 255, 0));
   parts.Title->SetShadow(QColor(136, 136, 0), 2);
+  parts.Title->SetOutline(QColor::fromRgb(kTitleOutline));
+  parts.Title->setAccessibleName(parts.Title->text());
   parts.Title->move(42, 0);
   parts.Title->resize(parts.Title->sizeHint());
 

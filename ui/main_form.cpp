@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "qt/accessible.h"
 #include "qt/desktop.h"
 #include "qt/folder_watch.h"
 #include "qt/services_qt.h"
@@ -94,14 +95,10 @@ TMainForm::TMainForm(TUiContext& context)
   // The reader's own entries, between the described ones and the exit.
   open_file_ = menu_->addAction(QStringLiteral("Открыть файл…"));
   connect(open_file_, &QAction::triggered, this, &TMainForm::OpenFileFromDialog);
-  Keys()->Add({QKeySequence(Qt::CTRL | Qt::Key_O)}, [this] {
-    if (EntryReachable(open_file_)) open_file_->trigger();
-  });
+  Keys()->Add(open_file_, {QKeySequence(Qt::CTRL | Qt::Key_O)});
   find_all_ = menu_->addAction(QStringLiteral("Найти во всех базах"));
   connect(find_all_, &QAction::triggered, this, &TMainForm::FindInAllBases);
-  Keys()->Add({QKeySequence(Qt::CTRL | Qt::Key_F)}, [this] {
-    if (EntryReachable(find_all_)) find_all_->trigger();
-  });
+  Keys()->Add(find_all_, {QKeySequence(Qt::CTRL | Qt::Key_F)});
   save_favourites_ = menu_->addAction(QStringLiteral("Сохранить избранное…"));
   connect(save_favourites_, &QAction::triggered, this, &TMainForm::SaveFavourites);
   connect(menu_, &QMenu::aboutToShow, this,
@@ -110,9 +107,7 @@ TMainForm::TMainForm(TUiContext& context)
   QAction* exit = menu_->addAction(QStringLiteral("В&ыход"));
   connect(exit, &QAction::triggered, this,
           [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
-  Keys()->Add({QKeySequence(Qt::CTRL | Qt::Key_Q)}, [exit] {
-    if (EntryReachable(exit)) exit->trigger();
-  });
+  Keys()->Add(exit, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
   open_ = new QAction(QStringLiteral("Открыть"), this);
   connect(open_, &QAction::triggered, this, &TMainForm::OpenBase);
   SoftKeys()->SetLeft(menu_->menuAction());
@@ -126,6 +121,8 @@ TMainForm::TMainForm(TUiContext& context)
 
   base_list_ = new QListWidget(Client());
   base_list_->setObjectName(QStringLiteral("BaseList"));
+  base_list_->setAccessibleName(QStringLiteral("Базы"));
+  FocusCurrentRow(*base_list_);
   base_list_->setSelectionMode(QAbstractItemView::SingleSelection);
   base_list_->setSortingEnabled(false);
   // Every line is one line of text in the same font.

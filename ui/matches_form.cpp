@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include "qt/accessible.h"
 #include "qt/strings.h"
 #include "render/info_page.h"
 #include "ui/context.h"
@@ -132,6 +133,8 @@ TMatchesForm::TMatchesForm(QWidget* parent, const QString& count, QAbstractItemM
 
   list_ = new QListView(Client());
   list_->setObjectName(QStringLiteral("MatchList"));
+  list_->setAccessibleName(count_->text());
+  FocusCurrentRow(*list_);
   // Rows of one height: the view lays out tens of thousands of them without measuring each.
   list_->setUniformItemSizes(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "qt/accessible.h"
 #include "qt/html_view.h"
+#include "qt/strings.h"
 #include "ui/context.h"
 #include "viewer/viewer.h"
 
@@ -58,7 +60,10 @@ TPartyForm::TPartyForm(QWidget* parent, TViewerLogic& logic, ITimeSource& clock)
   setFont(FormFont());
   html_ = CreateHtmlViewer(Client());
   html_->setObjectName(QStringLiteral("Html"));
+  html_->setAccessibleName(QStringLiteral("Текст записи"));
   html_->setFrameShape(QFrame::NoFrame);
+  // The show is for an audience: no focus frame on its page.
+  html_->SetFocusFrame(false);
   time_line_ = new TTimeLine(Client(), [this] { return LeftFraction(); });
   time_line_->setObjectName(QStringLiteral("TimeLine"));
   ClientLayout()->addWidget(html_, 1);
@@ -109,6 +114,7 @@ double TPartyForm::LeftFraction() const {
 
 void TPartyForm::ShowPage() {
   logic_.ShowPageOn(*html_);
+  TellPlace(*html_, ToQString(logic_.SpokenPosition()));
   time_line_->update();
 }
 

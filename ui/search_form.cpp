@@ -40,6 +40,9 @@ TSearchForm::TSearchForm(QWidget* parent) : TForm(parent, QStringLiteral("Пои
       Client());
   hint_->setWordWrap(true);
   hint_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // The field is named by its prompt and described by the hint under it.
+  prompt_->setBuddy(edit_);
+  edit_->setAccessibleDescription(hint_->text());
   ClientLayout()->addWidget(prompt_);
   ClientLayout()->addWidget(edit_);
   ClientLayout()->addWidget(hint_, 1);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "qt/accessible.h"
 #include "qt/html_view.h"
 #include "qt/strings.h"
 #include "ui/matches_form.h"
@@ -48,6 +49,7 @@ TViewerForm::TViewerForm(TUiContext& context, QWidget* parent)
   CenterOnScreen();
   html_ = CreateHtmlViewer(Client());
   html_->setObjectName(QStringLiteral("Html"));
+  html_->setAccessibleName(QStringLiteral("Текст записи"));
   html_->EnableContextMenu();
   ClientLayout()->addWidget(html_, 1);
   position_ = new QLabel(Client());
@@ -246,27 +248,43 @@ void TViewerForm::BindKeys() {
       if (step) Choose(Entry(kTagFontSizeFirst + static_cast<uint32_t>(*step)));
     };
   };
-  keys.Add({QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_N)}, choose(kTagNext),
-           /*repeat=*/true);
+  // With caret browsing on, the arrows move the caret; N and P, F2 and Page Down step still.
+  auto arrow = [this](uint32_t tag, QTextCursor::MoveOperation move) {
+    return [this, tag, move] {
+      if (html_->CaretBrowsing()) {
+        html_->moveCursor(move);
+      } else {
+        Choose(Entry(tag));
+      }
+    };
+  };
+  keys.Add({QKeySequence(Qt::Key_Right)}, arrow(kTagNext, QTextCursor::Right), /*repeat=*/true);
+  keys.Add({QKeySequence(Qt::Key_N)}, choose(kTagNext), /*repeat=*/true);
   keys.Add(
       {QKeySequence(Qt::Key_PageDown)}, [this] { PageDownOrNext(); }, /*repeat=*/true);
-  keys.Add({QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_P)}, choose(kTagPrevious),
-           /*repeat=*/true);
-  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_F)}, choose(kTagFind));
-  keys.Add({QKeySequence(Qt::Key_F3)}, choose(kTagFindNext));
-  keys.Add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}, choose(kTagFindAll));
-  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_D)}, choose(kTagFavourite));
-  keys.Add({QKeySequence(Qt::Key_F5)}, choose(kTagParty));
+  keys.Add({QKeySequence(Qt::Key_Left)}, arrow(kTagPrevious, QTextCursor::Left), /*repeat=*/true);
+  keys.Add({QKeySequence(Qt::Key_P)}, choose(kTagPrevious), /*repeat=*/true);
+  // The menu shows the keys of its entries (the arrows first, as the reader knows them).
+  ShowKeys(Entry(kTagPrevious), {QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_P)});
+  keys.Add(Entry(kTagFind), {QKeySequence(Qt::CTRL | Qt::Key_F)});
+  keys.Add(Entry(kTagFindNext), {QKeySequence(Qt::Key_F3)});
+  keys.Add(Entry(kTagFindAll), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
+  keys.Add(Entry(kTagFavourite), {QKeySequence(Qt::CTRL | Qt::Key_D)});
+  keys.Add(Entry(kTagParty), {QKeySequence(Qt::Key_F5)});
   // Ctrl and "+" is Ctrl, Shift and "=" on most keyboards; Ctrl and "=" is taken as well.
   keys.Add(
       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
        QKeySequence(Qt::CTRL | Qt::Key_Equal)},
       size_by(1));
   keys.Add({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, size_by(-1));
-  keys.Add({QKeySequence(Qt::CTRL | Qt::Key_0)}, choose(kTagFontSizeFirst + 2));
-  keys.Add({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}, choose(kTagNightMode));
+  keys.Add(Entry(kTagFontSizeFirst + 2), {QKeySequence(Qt::CTRL | Qt::Key_0)});
+  keys.Add(Entry(kTagNightMode), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)});
   keys.Add({QKeySequence(Qt::CTRL | Qt::Key_C)}, [this] { CopyKey(); });
+  ShowKeys(Entry(kTagCopy), {QKeySequence(Qt::CTRL | Qt::Key_C)});
   keys.Add({QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); });
+  ShowKeys(Entry(kTagClose), {QKeySequence(Qt::CTRL | Qt::Key_W)});
+  keys.Add({QKeySequence(Qt::Key_F7)},
+           [this] { html_->SetCaretBrowsing(!html_->CaretBrowsing()); });
 }
 
 void TViewerForm::Choose(QAction* entry) {
@@ -296,6 +314,8 @@ void TViewerForm::CopyKey() {
 void TViewerForm::ShowPageState() {
   if (!logic_) return;
   position_->setText(ToQString(logic_->PositionText()));
+  // A screen reader hears of the new page where the reader's focus is: on the page area.
+  TellPlace(*html_, ToQString(logic_->SpokenPosition()));
   favourite_->setEnabled(logic_->FavouriteOffered());
   favourite_->setChecked(logic_->IsFavourite());
   // A search's hit: its first match selected and in view.

@@ -94,6 +94,10 @@ TDiscoveryAhead::TDiscoveryAhead(TBasePlaces places) : places_(std::move(places)
     }
     return found;
   };
+  if (!ThreadsAvailable()) {
+    found_ = std::async(std::launch::deferred, discover);
+    return;
+  }
   try {
     found_ = std::async(std::launch::async, discover);
   } catch (const std::system_error&) {

@@ -364,28 +364,54 @@ void TViewerLogic::ShowPageOn(IPageView& view) {
   RenderText(state_.Settings, state_.Page, view, std::u16string_view());
 }
 
-std::u16string TViewerLogic::PositionText() const {
-  std::u16string text;
+TViewerLogic::TShownPlace TViewerLogic::ShownPlace() const {
+  TShownPlace place;
   int32_t index = 0;
   if (const TCatalogue* catalogue = BaseCatalogue(index)) {
-    text = DecodeCp1251(catalogue->Bases[static_cast<size_t>(index)].Name);
-    if (!text.empty()) text += u" · ";
+    place.BaseName = DecodeCp1251(catalogue->Bases[static_cast<size_t>(index)].Name);
   }
-  const int32_t count = reading_.Count();
-  if (shown_place_ < 0 || shown_place_ >= count) {
-    if (reading_.Resumed && count > 0) {
-      text += u"продолжение с ";
-      text += FormatGroupedNumber(PlaceNumber(StepPlace(reading_.Position, count, true)));
-      text += u" / ";
+  place.Count = reading_.Count();
+  if (shown_place_ >= 0 && shown_place_ < place.Count) {
+    place.Number = PlaceNumber(shown_place_);
+    place.Wrapped = wrapped_;
+  } else if (reading_.Resumed && place.Count > 0) {
+    place.ResumesAt = PlaceNumber(StepPlace(reading_.Position, place.Count, true));
+  }
+  return place;
+}
+
+std::u16string TViewerLogic::PositionText() const {
+  const TShownPlace place = ShownPlace();
+  std::u16string text = place.BaseName;
+  if (!text.empty()) text += u" · ";
+  if (place.Number == 0) {
+    if (place.ResumesAt > 0) {
+      text += u"продолжение с " + FormatGroupedNumber(place.ResumesAt) + u" / ";
     }
-    text += FormatGroupedNumber(count);
+    return text + FormatGroupedNumber(place.Count);
+  }
+  text += FormatGroupedNumber(place.Number);
+  text += u" / ";
+  text += FormatGroupedNumber(place.Count);
+  if (place.Wrapped > 0) text += u" · с начала";
+  if (place.Wrapped < 0) text += u" · с конца";
+  return text;
+}
+
+std::u16string TViewerLogic::SpokenPosition() const {
+  const TShownPlace place = ShownPlace();
+  std::u16string text = place.BaseName;
+  if (!text.empty()) text += u", ";
+  if (place.Number == 0) {
+    text += u"записей: " + FormatGroupedNumber(place.Count);
+    if (place.ResumesAt > 0) text += u", продолжение с " + FormatGroupedNumber(place.ResumesAt);
     return text;
   }
-  text += FormatGroupedNumber(PlaceNumber(shown_place_));
-  text += u" / ";
-  text += FormatGroupedNumber(count);
-  if (wrapped_ > 0) text += u" · с начала";
-  if (wrapped_ < 0) text += u" · с конца";
+  text += FormatGroupedNumber(place.Number);
+  text += u" из ";
+  text += FormatGroupedNumber(place.Count);
+  if (place.Wrapped > 0) text += u", с начала";
+  if (place.Wrapped < 0) text += u", с конца";
   return text;
 }
 

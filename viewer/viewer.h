@@ -94,11 +94,27 @@ class TViewerLogic {
   // favourites count in the order they were added: the first favourite is 1 however
   // reading began, and the notes come at the ends of that order.
   std::u16string PositionText() const;
+  // The same place in words a screen reader speaks well: "Тосты, 12 из 46", "Тосты, 1 из 46,
+  // с начала", "Тосты, записей: 46" on the information page.
+  std::u16string SpokenPosition() const;
 
  private:
   // The open base's catalogue and index: the favourites' own entry while they are read;
   // null when BaseIndex names no base.
   const TCatalogue* BaseCatalogue(int32_t& index) const;
+  // What the strip and the spoken place are made of: the base's name, the item's number as
+  // PositionText counts it (0 on the information page), the number of items, and
+  // which way the last step went round the ring (0 when it did not).
+  struct TShownPlace {
+    std::u16string BaseName;
+    int32_t Number = 0;
+    int32_t Count = 0;
+    int32_t Wrapped = 0;
+    // On the information page of a base reopened at its kept place: the number "Далее"
+    // goes on with; 0 otherwise.
+    int32_t ResumesAt = 0;
+  };
+  TShownPlace ShownPlace() const;
   // The open base's "options" header value; empty when BaseIndex names no base.
   std::string Options() const;
   // The item shown as a favourite: as it was kept, while the favourites are read.

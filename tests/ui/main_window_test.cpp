@@ -316,7 +316,8 @@ TEST_F(MainWindow, AboutWindow) {
     // The viewer's night mode does not reach this page.
     EXPECT_FALSE(about.Html()->BodyTextColor().isValid());
     EXPECT_EQ(about.SoftKeys()->LeftButton()->text(), QStringLiteral("Ok"));
-    EXPECT_FALSE(about.SoftKeys()->RightButton()->isVisible());
+    // No empty button stands hidden beside it.
+    EXPECT_EQ(about.SoftKeys()->RightButton(), nullptr);
     about.SoftKeys()->PressLeft();
   });
   main_->Menu()->actions().first()->trigger();

@@ -54,7 +54,7 @@ void ExpectFits(TForm& window) {
       << ::testing::PrintToString(area);
   QList<QWidget*> keys;
   for (QPushButton* key : {window.SoftKeys()->LeftButton(), window.SoftKeys()->RightButton()}) {
-    if (key->isVisible()) keys << key;
+    if (key && key->isVisible()) keys << key;
   }
   EXPECT_FALSE(keys.isEmpty());
   if (window.isModal()) keys << window.DoneButton();

@@ -389,6 +389,77 @@ TEST(PositionStrip, FollowsStepsWrapsAndSearchHits) {
   });
 }
 
+// What a screen reader is told: the page's description follows the strip, in words.
+TEST(PageAccessibility, CaretBrowsingKeepsSteppingOnNAndPAndThePlaceIsTold) {
+  TReader reader({"23_caret", "Тосты", "noshuffle", NumberedItems(4)});
+  reader.Read([&](TViewerForm& viewer) {
+    THtmlView* page = viewer.Html();
+    QLabel* strip = viewer.PositionStrip();
+    EXPECT_EQ(page->accessibleName(), QStringLiteral("Текст записи"));
+    EXPECT_EQ(page->accessibleDescription(), QStringLiteral("Тосты, записей: 4"));
+    QTest::keyClick(page, Qt::Key_Right);
+    ASSERT_EQ(strip->text(), QStringLiteral("Тосты · 3 / 4"));
+    EXPECT_EQ(page->accessibleDescription(), QStringLiteral("Тосты, 3 из 4"));
+
+    QTest::keyClick(page, Qt::Key_F7);
+    ASSERT_TRUE(page->CaretBrowsing());
+    EXPECT_TRUE(page->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    const int start = page->textCursor().position();
+    QTest::keyClick(page, Qt::Key_Right);
+    QTest::keyClick(page, Qt::Key_Right);
+    EXPECT_EQ(page->textCursor().position(), start + 2) << "the arrows move the caret";
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 3 / 4")) << "and do not step";
+    QTest::keyClick(page, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_TRUE(page->textCursor().hasSelection()) << "Shift and an arrow select";
+    QTest::keyClick(page, Qt::Key_N);
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 4 / 4"));
+    EXPECT_EQ(page->accessibleDescription(), QStringLiteral("Тосты, 4 из 4"));
+    QTest::keyClick(page, Qt::Key_P);
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 3 / 4"));
+
+    QTest::keyClick(page, Qt::Key_F7);
+    EXPECT_FALSE(page->CaretBrowsing());
+    QTest::keyClick(page, Qt::Key_Right);
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 4 / 4")) << "off, the arrows step again";
+  });
+}
+
+TEST(SoftKeyMenu, OpenedByItsKeyStartsOnTheFirstEntryWhoseKeysItShows) {
+  TReader reader({"23_menu_keys", "Тосты", "noshuffle", NumberedItems(4)});
+  reader.Read([&](TViewerForm& viewer) {
+    QTest::keyClick(viewer.Html(), Qt::Key_F1);
+    QMenu* menu = viewer.Menu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->activeAction(), viewer.Entry(kTagPrevious));
+    menu->close();
+    // A tap opens it with nothing chosen yet, as before.
+    viewer.SoftKeys()->LeftButton()->click();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->activeAction(), nullptr);
+    menu->close();
+    const struct {
+      uint32_t Tag;
+      QKeySequence Key;
+    } shown[] = {{kTagPrevious, QKeySequence(Qt::Key_Left)},
+                 {kTagFind, QKeySequence(Qt::CTRL | Qt::Key_F)},
+                 {kTagFindNext, QKeySequence(Qt::Key_F3)},
+                 {kTagFindAll, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+                 {kTagFavourite, QKeySequence(Qt::CTRL | Qt::Key_D)},
+                 {kTagNightMode, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+                 {kTagFontSizeFirst + 2, QKeySequence(Qt::CTRL | Qt::Key_0)},
+                 {kTagParty, QKeySequence(Qt::Key_F5)},
+                 {kTagClose, QKeySequence(Qt::CTRL | Qt::Key_W)}};
+    for (const auto& row : shown) {
+      EXPECT_EQ(viewer.Entry(row.Tag)->shortcut(), row.Key) << row.Tag;
+    }
+    // The entry's own key is live only in its open menu: the window's keys do the rest, once
+    // (two live shortcuts for one key would both stay silent).
+    QTest::keyClick(viewer.Html(), Qt::Key_Right);
+    QTest::keyClick(viewer.Html(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(viewer.Entry(kTagFavourite)->isChecked());
+  });
+}
+
 QColor WindowColour(const QWidget* widget) {
   return widget->palette().color(QPalette::Window);
 }

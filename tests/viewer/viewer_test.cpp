@@ -241,6 +241,21 @@ struct TPlaceRow {
 
 class PositionTextTest : public ViewerTest, public ::testing::WithParamInterface<TPlaceRow> {};
 
+// The runs of digits in a text, in order: what the strip and the spoken place must agree on.
+std::vector<std::u16string> DigitRuns(const std::u16string& text) {
+  std::vector<std::u16string> runs;
+  std::u16string run;
+  for (const char16_t c : text + u' ') {
+    if (c >= u'0' && c <= u'9') {
+      run += c;
+    } else if (!run.empty()) {
+      runs.push_back(run);
+      run.clear();
+    }
+  }
+  return runs;
+}
+
 TEST_P(PositionTextTest, CountsTheItemsReadFromTheFirstOneShown) {
   const TPlaceRow& row = GetParam();
   const std::vector<std::u16string> items(kFiveItems.begin(),
@@ -270,8 +285,26 @@ TEST_P(PositionTextTest, CountsTheItemsReadFromTheFirstOneShown) {
     if (!row.Shown.empty()) {
       EXPECT_EQ(Shown(), items[static_cast<size_t>(row.Shown[k])]) << "step " << k;
     }
+    // A screen reader hears the same numbers the strip shows.
+    EXPECT_EQ(DigitRuns(viewer.SpokenPosition()), DigitRuns(viewer.PositionText())) << "step " << k;
   }
   EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(ViewerTest, SpokenPositionSaysThePlaceInWords) {
+  TViewerLogic viewer = OpenPlain(kFiveItems, {3, 0, 4, 1, 2});
+  viewer.Show();
+  EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, записей: 5") << "information page";
+  viewer.NextItem();
+  EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, 1 из 5");
+  for (int step = 0; step < 5; ++step) viewer.NextItem();
+  EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, 1 из 5, с начала");
+  viewer.PreviousItem();
+  EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, 5 из 5, с конца");
+  // A search hit is spoken with the number the strip gives it.
+  prompt_.Answer(u"один");
+  viewer.FindItem();
+  EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, 2 из 5");
 }
 
 INSTANTIATE_TEST_SUITE_P(

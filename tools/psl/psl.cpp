@@ -231,6 +231,21 @@ Options:
            (true when its base has that option)
 )help");
 
+constexpr std::string_view kWebHelp = N_(R"(Usage: psl web OUTDIR [BASE.psl...] [--app DIR]
+
+Writes the web reader as a static site into OUTDIR, with the given bases (default: the
+sample bases of the installed site): the page, its module and its service worker, the
+manifest and icons, and the bases under OUTDIR/bases. Any static web server can serve
+OUTDIR; a phone's browser opens it, keeps it for reading without the network and offers
+to install it. Each base is checked first as the reader checks a file it is given; a
+damaged one is refused and nothing is written. Files of the same name in OUTDIR are
+replaced.
+
+Options:
+  --app DIR   the web reader to copy (default: ../share/pestrel/web beside psl, where
+              the package installs it)
+)");
+
 constexpr std::array kCommands = {
     TCommand{"pack", N_("build a base file from a base source"), kPackHelp, RunPack},
     TCommand{"import-fortune", N_("build a base file from fortune files"), kImportFortuneHelp,
@@ -246,6 +261,7 @@ constexpr std::array kCommands = {
     TCommand{"fortune", N_("print a random item of the bases"), kFortuneHelp, RunFortune},
     TCommand{"favourites", N_("print your favourites as fortune text"), kFavouritesHelp,
              RunFavourites},
+    TCommand{"web", N_("write the web reader as a static site"), kWebHelp, RunWeb},
 };
 
 void PrintUsage(std::ostream& stream) {

@@ -46,5 +46,6 @@ int RunShow(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunFortune(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunInstall(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 int RunFavourites(const TCommandArgs& args, std::ostream& out, std::ostream& err);
+int RunWeb(const TCommandArgs& args, std::ostream& out, std::ostream& err);
 
 }  // namespace pestrel
