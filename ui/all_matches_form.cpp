@@ -83,7 +83,7 @@ TAllMatchesForm::TAllMatchesForm(QWidget* parent, std::vector<TBaseListedMatches
                    new TGroupedSnippetDelegate) {
   setObjectName(QStringLiteral("AllMatchesForm"));
   const auto& model = static_cast<const TAllMatchesModel&>(*List()->model());
-  CountLabel()->setText(ToQString(AllBasesCountText(model.MatchCount(), model.BaseCount())));
+  SetCountText(ToQString(AllBasesCountText(model.MatchCount(), model.BaseCount())));
 }
 
 std::optional<TChosenMatch> TAllMatchesForm::ChosenMatch() const {

@@ -110,8 +110,13 @@ QSize TSnippetDelegate::sizeHint(const QStyleOptionViewItem& option,
 
 TMatchesForm::TMatchesForm(QWidget* parent, std::vector<TListedMatch> matches)
     : TMatchesForm(parent, QString(), new TMatchesModel(std::move(matches)), new TSnippetDelegate) {
-  count_->setText(QStringLiteral("Найдено: ") +
-                  ToQString(FormatGroupedNumber(list_->model()->rowCount())));
+  SetCountText(QStringLiteral("Найдено: ") +
+               ToQString(FormatGroupedNumber(list_->model()->rowCount())));
+}
+
+void TMatchesForm::SetCountText(const QString& text) {
+  count_->setText(text);
+  list_->setAccessibleName(text);
 }
 
 TMatchesForm::TMatchesForm(QWidget* parent, const QString& count, QAbstractItemModel* model,
@@ -128,11 +133,14 @@ TMatchesForm::TMatchesForm(QWidget* parent, const QString& count, QAbstractItemM
   SoftKeys()->SetRight(cancel_);
 
   count_ = new QLabel(count, Client());
+  count_->setTextFormat(Qt::PlainText);
   count_->setObjectName(QStringLiteral("CountLabel"));
   count_->setContentsMargins(4, 2, 4, 2);
 
   list_ = new QListView(Client());
   list_->setObjectName(QStringLiteral("MatchList"));
+  list_->setAccessibleName(count);
+  FocusCurrentRow(*list_);
   list_->setAccessibleName(count_->text());
   FocusCurrentRow(*list_);
   // Rows of one height: the view lays out tens of thousands of them without measuring each.

@@ -65,6 +65,8 @@ class TMatchesForm : public TForm {
                QStyledItemDelegate* delegate);
   // The row chosen, or -1.
   int ChosenRow() const { return chosen_row_; }
+  // The line above the list, which also names the list.
+  void SetCountText(const QString& text);
 
  private:
   void ChooseCurrent();

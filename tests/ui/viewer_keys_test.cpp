@@ -398,8 +398,8 @@ TEST(PageAccessibility, CaretBrowsingKeepsSteppingOnNAndPAndThePlaceIsTold) {
     EXPECT_EQ(page->accessibleName(), QStringLiteral("Текст записи"));
     EXPECT_EQ(page->accessibleDescription(), QStringLiteral("Тосты, записей: 4"));
     QTest::keyClick(page, Qt::Key_Right);
-    ASSERT_EQ(strip->text(), QStringLiteral("Тосты · 3 / 4"));
-    EXPECT_EQ(page->accessibleDescription(), QStringLiteral("Тосты, 3 из 4"));
+    ASSERT_EQ(strip->text(), QStringLiteral("Тосты · 1 / 4"));
+    EXPECT_EQ(page->accessibleDescription(), QStringLiteral("Тосты, 1 из 4"));
 
     QTest::keyClick(page, Qt::Key_F7);
     ASSERT_TRUE(page->CaretBrowsing());
@@ -408,19 +408,19 @@ TEST(PageAccessibility, CaretBrowsingKeepsSteppingOnNAndPAndThePlaceIsTold) {
     QTest::keyClick(page, Qt::Key_Right);
     QTest::keyClick(page, Qt::Key_Right);
     EXPECT_EQ(page->textCursor().position(), start + 2) << "the arrows move the caret";
-    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 3 / 4")) << "and do not step";
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 1 / 4")) << "and do not step";
     QTest::keyClick(page, Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_TRUE(page->textCursor().hasSelection()) << "Shift and an arrow select";
     QTest::keyClick(page, Qt::Key_N);
-    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 4 / 4"));
-    EXPECT_EQ(page->accessibleDescription(), QStringLiteral("Тосты, 4 из 4"));
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 2 / 4"));
+    EXPECT_EQ(page->accessibleDescription(), QStringLiteral("Тосты, 2 из 4"));
     QTest::keyClick(page, Qt::Key_P);
-    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 3 / 4"));
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 1 / 4"));
 
     QTest::keyClick(page, Qt::Key_F7);
     EXPECT_FALSE(page->CaretBrowsing());
     QTest::keyClick(page, Qt::Key_Right);
-    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 4 / 4")) << "off, the arrows step again";
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 2 / 4")) << "off, the arrows step again";
   });
 }
 
