@@ -241,6 +241,17 @@ bool FindBases(const TBasePlaces& places, TCatalogue& catalogue,
   return !catalogue.Bases.empty();
 }
 
+void RereadBaseFolders(const TBasePlaces& places, TCatalogue& catalogue) {
+  std::erase_if(catalogue.Bases, [](const TOneBase& base) {
+    return base.Origin == TBaseOrigin::kUserFolder || base.Origin == TBaseOrigin::kSystemFolder;
+  });
+  TDiscovery discovery(catalogue, nullptr);
+  discovery.ReadBaseFolder(places.UserFolder, TBaseOrigin::kUserFolder);
+  for (const std::string& folder : places.SystemFolders) {
+    discovery.ReadBaseFolder(folder, TBaseOrigin::kSystemFolder);
+  }
+}
+
 bool FindBases(const std::string& program_path, TCatalogue& catalogue) {
   TDiscovery(catalogue, nullptr).ReadProgramPlace(program_path);
   return !catalogue.Bases.empty();

@@ -127,6 +127,10 @@ bool FindBases(const TBasePlaces& places, TCatalogue& catalogue,
                std::vector<TFileFailure>* failures = nullptr);
 // The program's own place only.
 bool FindBases(const std::string& program_path, TCatalogue& catalogue);
+// The user's base folder and the shared ones of `places` read again, as FindBases reads them
+// after the places before them: the catalogue's entries from those folders make way for what
+// the folders hold now; the other entries stay as they are.
+void RereadBaseFolders(const TBasePlaces& places, TCatalogue& catalogue);
 
 // Opens the file a base is read from: kNone, kNotRegularFile or kUnreadable.
 TLoadError OpenBaseFile(const std::string& path, TRegularFile& file);

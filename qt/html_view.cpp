@@ -11,6 +11,7 @@
 #include <QTextObjectInterface>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "qt/strings.h"
 #include "text/html_sanitize.h"
@@ -80,7 +81,43 @@ void THtmlView::Clear() {
 }
 
 void THtmlView::ShowSource(std::u16string page) {
+  shown_begin_ = shown_end_ = 0;
   Display(ToQString(page));
+}
+
+bool THtmlView::SelectShown(const QString& text) {
+  shown_begin_ = shown_end_ = 0;
+  if (text.isEmpty()) return false;
+  // The page's plain text has one character for each document position.
+  const QString page = document()->toPlainText();
+  QString flat;
+  std::vector<int> positions;
+  flat.reserve(page.size());
+  positions.reserve(static_cast<size_t>(page.size()));
+  for (int i = 0; i < page.size(); ++i) {
+    QChar c = page[i];
+    if (c == QChar(kSanitizeRunBreak)) continue;
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QChar(u'\n');
+    flat.append(c);
+    positions.push_back(i);
+  }
+  const qsizetype found = flat.indexOf(text);
+  if (found < 0) return false;
+  QTextCursor cursor(document());
+  cursor.setPosition(positions[static_cast<size_t>(found)]);
+  cursor.setPosition(positions[static_cast<size_t>(found + text.size() - 1)] + 1,
+                     QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
+  ensureCursorVisible();
+  shown_begin_ = cursor.selectionStart();
+  shown_end_ = cursor.selectionEnd();
+  return true;
+}
+
+bool THtmlView::SelectionIsShown() const {
+  const QTextCursor cursor = textCursor();
+  return cursor.hasSelection() && shown_end_ > shown_begin_ &&
+         cursor.selectionStart() == shown_begin_ && cursor.selectionEnd() == shown_end_;
 }
 
 void THtmlView::SetTextSize(int32_t step) {

@@ -62,6 +62,13 @@ class THtmlView : public QTextBrowser, public TBufferedPageView {
   // Finds the `text` attribute of the page's first body tag; empty when there is none.
   static QString BodyTextAttribute(const QString& page);
 
+  // Selects the first appearance of `text` in the page shown, read as plain text past the
+  // break opportunities the sanitizer added, and scrolls it into view. The page stays as it
+  // is. False, and nothing selected, when the page does not show it.
+  bool SelectShown(const QString& text);
+  // Whether the selection is still the one SelectShown made.
+  bool SelectionIsShown() const;
+
  signals:
   // A page fetched by Navigate replaced the one shown.
   void NavigationShown();
@@ -97,6 +104,9 @@ class THtmlView : public QTextBrowser, public TBufferedPageView {
   bool focus_frame_ = true;
   QObject* no_images_ = nullptr;
   TPageNavigation navigation_;
+  // The document positions SelectShown selected.
+  int shown_begin_ = 0;
+  int shown_end_ = 0;
 };
 
 // Creates the page area as a child of `parent`; the caller lays it out and focuses it.

@@ -34,6 +34,8 @@ std::vector<TKeyRow> MakeTable() {
        "открыть базу",
        false,
        1},
+      {OpenFile, P::MainWindow, {Key(Qt::Key_O, kCtrl)}, "открыть файл базы"},
+      {FindInAllBases, P::MainWindow, {Key(Qt::Key_F, kCtrl)}, "найти во всех базах"},
       {Quit, P::MainWindow, {Key(Qt::Key_Q, kCtrl)}, "выход из программы"},
       {Next, P::Viewer, {Key(Qt::Key_Right), Key(Qt::Key_N)}, "далее", true},
       {PageDown, P::Viewer, {Key(Qt::Key_PageDown)}, "вниз по странице, в её конце — далее", true},

@@ -18,6 +18,8 @@ enum class TKeyCommand {
   CloseWindow,
   KeysPage,
   OpenBase,
+  OpenFile,
+  FindInAllBases,
   Quit,
   Next,
   PageDown,

@@ -2,33 +2,42 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QSaveFile>
 #include <QStringList>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "qt/accessible.h"
 #include "qt/desktop.h"
+#include "qt/folder_watch.h"
 #include "qt/services_qt.h"
 #include "qt/single_instance.h"
 #include "qt/strings.h"
 #include "text/cp1251.h"
 #include "ui/about_form.h"
+#include "ui/all_matches_form.h"
 #include "ui/header.h"
 #include "ui/keys.h"
 #include "ui/keys_form.h"
 #include "ui/placement.h"
+#include "ui/search_form.h"
 #include "ui/update_form.h"
 #include "ui/viewer_form.h"
+#include "viewer/all_bases.h"
+#include "viewer/fortune_text.h"
 #include "viewer/settings.h"
 
 namespace pestrel {
@@ -88,6 +97,18 @@ TMainForm::TMainForm(TUiContext& context)
   connect(menu_->addAction(QStringLiteral("&Проверка обновлений")), &QAction::triggered, this,
           &TMainForm::ShowUpdate);
   menu_->addSeparator();
+  // The reader's own entries, between the described ones and the exit.
+  open_file_ = menu_->addAction(QStringLiteral("Открыть файл…"));
+  connect(open_file_, &QAction::triggered, this, &TMainForm::OpenFileFromDialog);
+  Keys()->Add(open_file_, KeysOf(TKeyCommand::OpenFile));
+  find_all_ = menu_->addAction(QStringLiteral("Найти во всех базах"));
+  connect(find_all_, &QAction::triggered, this, &TMainForm::FindInAllBases);
+  Keys()->Add(find_all_, KeysOf(TKeyCommand::FindInAllBases));
+  save_favourites_ = menu_->addAction(QStringLiteral("Сохранить избранное…"));
+  connect(save_favourites_, &QAction::triggered, this, &TMainForm::SaveFavourites);
+  connect(menu_, &QMenu::aboutToShow, this,
+          [this] { save_favourites_->setEnabled(library_.FavouritesRows() > 0); });
+  menu_->addSeparator();
   QAction* exit = menu_->addAction(QStringLiteral("В&ыход"));
   connect(exit, &QAction::triggered, this,
           [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
@@ -131,6 +152,9 @@ TMainForm::TMainForm(TUiContext& context)
   ClientLayout()->addWidget(info_label_);
   // Base files dropped anywhere on the window are added to the user's bases.
   setAcceptDrops(true);
+  // Bases put into the base folders or taken out of them while the reader runs.
+  folder_watch_ = new TFolderWatch(this);
+  connect(folder_watch_, &TFolderWatch::Changed, this, &TMainForm::RereadFolders);
   PlaceMainWindow(*this, context_.Store);
   base_list_->setFocus();
 }
@@ -162,6 +186,12 @@ bool TMainForm::Build(TDiscoveryAhead& discovery, TSingleInstance* guard) {
   issue_label_->adjustSize();
 
   if (!library_.FindBases(discovery)) return false;
+  QStringList folders;
+  folders.append(QFile::decodeName(library_.Places().UserFolder.c_str()));
+  for (const std::string& folder : library_.Places().SystemFolders) {
+    folders.append(QFile::decodeName(folder.c_str()));
+  }
+  folder_watch_->Watch(folders, {QStringLiteral("*.psl")});
   const int given = library_.FirstGivenRow();
   FillList(given >= 0 ? given : 0);
   library_.Seed(TickCount());
@@ -209,7 +239,7 @@ void TMainForm::OpenBase() {
   OpenRow(row);
 }
 
-void TMainForm::OpenRow(int row) {
+void TMainForm::OpenRow(int row, int32_t match) {
   if (row < 0 || row >= library_.RowCount()) return;
   TCommandScope command(*this);
   ShowWaitCursor();
@@ -225,6 +255,7 @@ void TMainForm::OpenRow(int row) {
     // The message box needs the ordinary pointer; the empty base is shown all the same.
     loaded = library_.OpenForReading(row, reading, [] { ShowArrowCursor(); });
     viewer.SetReading(std::move(reading));
+    if (match >= 0) viewer.ShowMatchOnOpen(match);
     ShowArrowCursor();
     RunModalInPlace(viewer, TWindowKind::Viewer, context_.Store);
   }
@@ -243,17 +274,132 @@ void TMainForm::OpenRow(int row) {
 }
 
 void TMainForm::OpenWaitingFiles() {
+  if (reread_waiting_) RereadFolders();
   // Rows move when files are listed: not while a viewer (or any modal window) is up. Until
   // then the files wait with the channel, within its limits.
   if (!guard_ || commands_running_ > 0 || QApplication::activeModalWidget() || !isVisible()) {
     return;
   }
   const std::vector<std::string> paths = guard_->TakeFiles();
-  if (paths.empty()) return;
+  if (!paths.empty()) OpenFiles(paths);
+}
+
+void TMainForm::OpenFiles(const std::vector<std::string>& paths) {
   TCommandScope command(*this);
   const int row = library_.AddFiles(paths);
   FillList(row >= 0 ? row : std::max(0, base_list_->currentRow()));
   if (row >= 0) OpenRow(row);
+}
+
+void TMainForm::OpenFileFromDialog() {
+  QString file;
+  {
+    TCommandScope command(*this);
+    const QString folder = QFile::decodeName(library_.Places().UserFolder.c_str());
+    QFileDialog dialog(OwnerForNewWindow(), QStringLiteral("Открыть файл"),
+                       !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath(),
+                       QStringLiteral("Базы (*.psl)"));
+    dialog.setObjectName(QStringLiteral("OpenFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+      file = dialog.selectedFiles().constFirst();
+    }
+  }
+  if (file.isEmpty()) {
+    base_list_->setFocus();
+    return;
+  }
+  // The name as the file system spells it, bytes that are not UTF-8 included.
+  OpenFiles({QFile::encodeName(file).toStdString()});
+}
+
+void TMainForm::FindInAllBases() {
+  std::optional<TChosenMatch> chosen;
+  {
+    TCommandScope command(*this);
+    // The filter and "ё = е" as the viewer has them.
+    LoadSettings(context_.Store, context_.State.Settings);
+    TSearchPrompt prompt;
+    std::optional<std::vector<TBaseListedMatches>> list =
+        pestrel::FindInAllBases(context_.State, prompt);
+    if (list && list->empty()) {
+      context_.Messages.Show(u"Ничего не найдено.", TMessageIcon::Exclamation);
+    } else if (list) {
+      TAllMatchesForm form(OwnerForNewWindow(), std::move(*list));
+      RunModal(form);
+      chosen = form.ChosenMatch();
+    }
+  }
+  if (!chosen) {
+    base_list_->setFocus();
+    return;
+  }
+  const int row = library_.RowOfIndex(chosen->BaseIndex);
+  base_list_->setCurrentRow(row);
+  OpenRow(row, chosen->Item);
+}
+
+void TMainForm::SaveFavourites() {
+  const std::vector<TFavourite>& favourites = context_.State.User.Favourites().Items();
+  if (favourites.empty()) return;
+  TCommandScope command(*this);
+  QFileDialog dialog(OwnerForNewWindow(), QStringLiteral("Сохранить избранное"),
+                     QDir::home().filePath(QStringLiteral("избранное.txt")),
+                     QStringLiteral("Текст (*.txt);;Все файлы (*)"));
+  dialog.setObjectName(QStringLiteral("SaveFavouritesDialog"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    base_list_->setFocus();
+    return;
+  }
+  const QString path = dialog.selectedFiles().constFirst();
+  const std::string text = FavouritesAsFortunes(favourites);
+  // Written whole or not at all: a file that was there stays as it was when writing fails.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(text.data(), static_cast<qint64>(text.size())) !=
+          static_cast<qint64>(text.size()) ||
+      !file.commit()) {
+    context_.Messages.Show(u"Не удалось сохранить избранное в файл.", TMessageIcon::Error,
+                           ToU16(path + QStringLiteral(": ") + file.errorString()));
+  }
+  base_list_->setFocus();
+}
+
+void TMainForm::RereadFolders() {
+  // Rows must not move under an open viewer: its base stays listed until it closes.
+  if (commands_running_ > 0 || QApplication::activeModalWidget() || !isVisible()) {
+    reread_waiting_ = true;
+    return;
+  }
+  reread_waiting_ = false;
+  // The selection is a base, not a row number: its file and place in it, or, for a file
+  // renamed, its id.
+  const int row = base_list_->currentRow();
+  const bool favourites = library_.IsFavouritesRow(row);
+  const int index = library_.IndexOfRow(row);
+  std::optional<TOneBase> selected;
+  if (!favourites && index >= 0 && index < library_.Count()) {
+    selected = library_.Catalogue().Bases[static_cast<size_t>(index)];
+  }
+  if (!library_.RereadFolders()) return;
+  int select = favourites ? 0 : std::min(std::max(0, row), library_.RowCount() - 1);
+  if (selected) {
+    const auto& bases = library_.Catalogue().Bases;
+    auto found = std::find_if(bases.begin(), bases.end(), [&selected](const TOneBase& base) {
+      return base.Path == selected->Path && base.RecordOffset == selected->RecordOffset;
+    });
+    if (found == bases.end()) {
+      found = std::find_if(bases.begin(), bases.end(),
+                           [&selected](const TOneBase& base) { return base.Id == selected->Id; });
+    }
+    if (found != bases.end()) {
+      select = library_.RowOfIndex(static_cast<int>(found - bases.begin()));
+    }
+  }
+  FillList(select);
 }
 
 void TMainForm::AddDroppedFiles(const QStringList& files) {

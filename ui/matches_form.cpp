@@ -109,6 +109,18 @@ QSize TSnippetDelegate::sizeHint(const QStyleOptionViewItem& option,
 }
 
 TMatchesForm::TMatchesForm(QWidget* parent, std::vector<TListedMatch> matches)
+    : TMatchesForm(parent, QString(), new TMatchesModel(std::move(matches)), new TSnippetDelegate) {
+  SetCountText(QStringLiteral("Найдено: ") +
+               ToQString(FormatGroupedNumber(list_->model()->rowCount())));
+}
+
+void TMatchesForm::SetCountText(const QString& text) {
+  count_->setText(text);
+  list_->setAccessibleName(text);
+}
+
+TMatchesForm::TMatchesForm(QWidget* parent, const QString& count, QAbstractItemModel* model,
+                           QStyledItemDelegate* delegate)
     : TForm(parent, QStringLiteral("Найдено")) {
   setObjectName(QStringLiteral("MatchesForm"));
   setFont(FormFont());
@@ -120,15 +132,15 @@ TMatchesForm::TMatchesForm(QWidget* parent, std::vector<TListedMatch> matches)
   SoftKeys()->SetLeft(show_);
   SoftKeys()->SetRight(cancel_);
 
-  const auto found = static_cast<int32_t>(matches.size());
-  count_ =
-      new QLabel(QStringLiteral("Найдено: ") + ToQString(FormatGroupedNumber(found)), Client());
+  count_ = new QLabel(count, Client());
   count_->setTextFormat(Qt::PlainText);
   count_->setObjectName(QStringLiteral("CountLabel"));
   count_->setContentsMargins(4, 2, 4, 2);
 
   list_ = new QListView(Client());
   list_->setObjectName(QStringLiteral("MatchList"));
+  list_->setAccessibleName(count);
+  FocusCurrentRow(*list_);
   list_->setAccessibleName(count_->text());
   FocusCurrentRow(*list_);
   // Rows of one height: the view lays out tens of thousands of them without measuring each.
@@ -136,9 +148,16 @@ TMatchesForm::TMatchesForm(QWidget* parent, std::vector<TListedMatch> matches)
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setItemDelegate(new TSnippetDelegate(list_));
-  list_->setModel(new TMatchesModel(std::move(matches), list_));
-  list_->setCurrentIndex(list_->model()->index(0, 0));
+  delegate->setParent(list_);
+  list_->setItemDelegate(delegate);
+  model->setParent(list_);
+  list_->setModel(model);
+  for (int row = 0; row < model->rowCount(); ++row) {
+    if (model->flags(model->index(row, 0)) & Qt::ItemIsSelectable) {
+      list_->setCurrentIndex(model->index(row, 0));
+      break;
+    }
+  }
   connect(list_, &QListView::doubleClicked, this, [this] { ChooseCurrent(); });
 
   ClientLayout()->addWidget(count_);
@@ -153,8 +172,9 @@ TMatchesForm::TMatchesForm(QWidget* parent, std::vector<TListedMatch> matches)
 
 void TMatchesForm::ChooseCurrent() {
   const QModelIndex current = list_->currentIndex();
-  if (!current.isValid()) return;
+  if (!current.isValid() || !(current.flags() & Qt::ItemIsSelectable)) return;
   chosen_ = current.data(TMatchesModel::kItemRole).toInt();
+  chosen_row_ = current.row();
   done(1);
 }
 

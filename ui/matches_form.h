@@ -57,6 +57,17 @@ class TMatchesForm : public TForm {
   // The item chosen to be shown (an index into Items), or -1 when none was.
   int32_t Chosen() const { return chosen_; }
 
+ protected:
+  // A list of rows of `model` (with the roles of TMatchesModel) drawn by `delegate`, `count`
+  // above it; a row that cannot be selected cannot be chosen either. The first one that can
+  // is the current row.
+  TMatchesForm(QWidget* parent, const QString& count, QAbstractItemModel* model,
+               QStyledItemDelegate* delegate);
+  // The row chosen, or -1.
+  int ChosenRow() const { return chosen_row_; }
+  // The line above the list, which also names the list.
+  void SetCountText(const QString& text);
+
  private:
   void ChooseCurrent();
 
@@ -65,6 +76,7 @@ class TMatchesForm : public TForm {
   QAction* show_;
   QAction* cancel_;
   int32_t chosen_ = -1;
+  int chosen_row_ = -1;
 };
 
 }  // namespace pestrel

@@ -205,6 +205,7 @@ void TViewerForm::showEvent(QShowEvent* event) {
   if (shown_once_ || !logic_) return;
   shown_once_ = true;
   logic_->Show();
+  if (match_on_open_ >= 0) logic_->ShowListedMatch(match_on_open_);
   ApplyMarksAndVisibility();
   SetProgramNightLook(context_.State.Settings.NightMode);
   ShowPageState();
@@ -316,7 +317,8 @@ void TViewerForm::PageDownOrNext() {
 void TViewerForm::CopyKey() {
   if (!logic_) return;
   bool copied = true;
-  if (html_->textCursor().hasSelection()) {
+  // The search's selection is not the reader's: the whole page is copied as before.
+  if (html_->textCursor().hasSelection() && !html_->SelectionIsShown()) {
     html_->copy();
   } else {
     copied = logic_->CopyPageText();
@@ -335,6 +337,10 @@ void TViewerForm::ShowPageState() {
   TellPlace(*html_, ToQString(logic_->SpokenPosition()));
   favourite_->setEnabled(logic_->FavouriteOffered());
   favourite_->setChecked(logic_->IsFavourite());
+  // A search's hit: its first match selected and in view.
+  if (const std::optional<std::u16string> found = logic_->FoundOnPage()) {
+    html_->SelectShown(ToQString(*found));
+  }
 }
 
 void TViewerForm::FindAll() {

@@ -51,6 +51,9 @@ class TViewerForm : public TForm {
 
   // Hands the window its base; the show handler then shows the first page.
   void SetReading(TReadingState reading);
+  // Opens on item `item` as on a match chosen from a list: after the first page, the match
+  // is shown and "Найти далее" goes on after it.
+  void ShowMatchOnOpen(int32_t item) { match_on_open_ = item; }
 
   // Ends the modal display. Every way of closing comes here ("За&крыть", the Done button,
   // Escape, the window's close button), and the first saves the settings.
@@ -104,6 +107,7 @@ class TViewerForm : public TForm {
   TMonotonicClock system_clock_;
   ITimeSource* clock_ = &system_clock_;
   bool shown_once_ = false;
+  int32_t match_on_open_ = -1;
   bool settings_saved_ = false;
 };
 

@@ -1,6 +1,13 @@
 #include "viewer/all_bases.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "bases/body.h"
+#include "bases/header.h"
+#include "bases/record.h"
+#include "render/info_page.h"
+#include "text/cp1251.h"
 
 namespace pestrel {
 
@@ -32,6 +39,42 @@ TAllBasesMatches SearchAllBases(const TCatalogue& catalogue, const TSearchMatche
     if (wanted == TMatchesWanted::kFirst) break;
   }
   return result;
+}
+
+std::optional<std::vector<TBaseListedMatches>> FindInAllBases(TProgramState& state,
+                                                              ISearchPrompt& prompt) {
+  const std::optional<std::u16string> word = prompt.Run();
+  if (!word) return std::nullopt;
+  state.Search.SearchStart = 0;
+  state.Search.SearchPattern = MakeSearchPattern(*word);
+  const TSearchMatcher matcher(state.Search.SearchPattern, SearchFold(state.Settings.YoAsYe));
+  TAllBasesMatches found = SearchAllBases(state.Catalogue, matcher, TMatchesWanted::kEvery);
+  std::vector<TBaseListedMatches> list;
+  list.reserve(found.Bases.size());
+  for (const TBaseMatches& base : found.Bases) {
+    const std::string options = HeaderValue(state.Catalogue, base.BaseIndex, "options");
+    const TItemMode mode{HasOption(options, "html"), HasOption(options, "header")};
+    TBaseListedMatches listed;
+    listed.BaseIndex = base.BaseIndex;
+    listed.Name = DecodeCp1251(state.Catalogue.Bases[static_cast<size_t>(base.BaseIndex)].Name);
+    for (const int32_t index : base.Matches) {
+      const std::string_view item = base.Items[static_cast<size_t>(index)];
+      const std::optional<TMatchSpan> span = matcher.FirstMatch(item);
+      if (!span) continue;
+      listed.Matches.push_back(MakeSnippet(item, *span, mode, state.Settings.AntiMat));
+      listed.Matches.back().Index = index;
+    }
+    list.push_back(std::move(listed));
+  }
+  return list;
+}
+
+std::u16string AllBasesCountText(size_t matches, size_t bases) {
+  const auto number = [](size_t n) {
+    return FormatGroupedNumber(static_cast<int32_t>(std::min<size_t>(n, INT32_MAX)));
+  };
+  const bool one = bases % 10 == 1 && bases % 100 != 11;
+  return u"Найдено: " + number(matches) + u" в " + number(bases) + (one ? u" базе" : u" базах");
 }
 
 }  // namespace pestrel

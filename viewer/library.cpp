@@ -301,6 +301,19 @@ int TLibraryLogic::InstallFile(const std::string& path) {
   return row;
 }
 
+bool TLibraryLogic::RereadFolders() {
+  auto& bases = state_.Catalogue.Bases;
+  const auto listed = [&bases] {
+    std::vector<std::pair<std::string, std::string>> rows;
+    rows.reserve(bases.size());
+    for (const TOneBase& base : bases) rows.emplace_back(base.Path, base.Header.Text());
+    return rows;
+  };
+  const auto before = listed();
+  RereadBaseFolders(places_, state_.Catalogue);
+  return listed() != before;
+}
+
 int TLibraryLogic::Insert(TOneBase base) {
   auto& bases = state_.Catalogue.Bases;
   // A base of the same id from a shared folder is hidden by this one from the next start on.

@@ -105,6 +105,13 @@ class TLibraryLogic {
   // the last base added, or -1. Rows move, as for AddFiles.
   int InstallFiles(const std::vector<std::string>& paths);
 
+  // The places discovery read: the folders to watch for bases put in or taken out.
+  const TBasePlaces& Places() const { return places_; }
+  // The user's base folder and the shared ones read again, for bases put in, taken out or
+  // renamed since; the other rows stay. True when the list changed. Rows move, as for
+  // AddFiles.
+  bool RereadFolders();
+
  private:
   bool OpenFavourites(TReadingState& reading);
   void Report(std::u16string text, std::u16string detail, TMessageIcon icon);

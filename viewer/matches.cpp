@@ -86,6 +86,27 @@ std::vector<TMarkedChar> OneLine(const std::vector<TMarkedChar>& text) {
 
 }  // namespace
 
+std::optional<std::u16string> FoundText(std::string_view item, TItemMode mode, int32_t antimat,
+                                        const TSearchMatcher& matcher) {
+  std::u16string text = DecodeCp1251(item);
+  if (antimat == 1) MaskObsceneWords(text);
+  const std::u16string shown = ShownText(text, mode);
+  // The search compares code page bytes: the shown text as such, one byte for each UTF-16
+  // unit, so that places carry over; a character the code page lacks matches no pattern byte.
+  std::string bytes(shown.size(), '\x1A');
+  for (size_t i = 0; i < shown.size(); ++i) {
+    unsigned char byte = 0;
+    if (UnicodeToCp1251(shown[i], byte) && byte != 0) bytes[i] = static_cast<char>(byte);
+  }
+  const std::optional<TMatchSpan> span = matcher.FirstMatch(bytes);
+  if (!span) return std::nullopt;
+  std::u16string_view match = std::u16string_view(shown).substr(span->Begin, span->Length);
+  // A page shows a line break as the end of a line, not as a character to find.
+  match = match.substr(0, match.find_first_of(u"\r\n"));
+  if (match.empty()) return std::nullopt;
+  return std::u16string(match);
+}
+
 TListedMatch MakeSnippet(std::string_view item, TMatchSpan span, TItemMode mode, int32_t antimat) {
   std::u16string text = DecodeCp1251(item);
   // The filter keeps the text's length, so the span still points at the same characters.

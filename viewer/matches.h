@@ -11,6 +11,7 @@
 
 #include "platform/services.h"
 #include "text/mask.h"
+#include "viewer/search.h"
 #include "viewer/state.h"
 
 namespace pestrel {
@@ -32,6 +33,14 @@ struct TListedMatch {
   size_t MarkBegin = 0;
   size_t MarkLength = 0;
 };
+
+// The first match of `matcher` in the text the page of a stored item shows (masked when
+// `antimat` is 1), up to its first line break: the search found the item, the page shows
+// this. Being the first match, it is also the first place the page's text holds these very
+// characters, which is how a page view finds it. Nothing when the page shows no match (the
+// item matched only in markup, or in a word the filter masks).
+std::optional<std::u16string> FoundText(std::string_view item, TItemMode mode, int32_t antimat,
+                                        const TSearchMatcher& matcher);
 
 // The snippet of one item around the bytes [span.Begin, span.Begin + span.Length) of its
 // stored text: the item as its page shows it (masked when `antimat` is 1, then as plain text

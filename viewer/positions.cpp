@@ -81,7 +81,10 @@ void TPositions::Remember(std::string_view base_id, const TSavedPosition& saved)
 
 bool RestoreSavedPlace(const TSavedPosition& saved, TReadingState& reading) {
   if (saved.Count != reading.Count()) return false;
-  if (saved.Position >= 0 && saved.Position < reading.Count()) reading.Position = saved.Position;
+  if (saved.Position >= 0 && saved.Position < reading.Count()) {
+    reading.Position = saved.Position;
+    reading.Resumed = true;
+  }
   return true;
 }
 

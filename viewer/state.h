@@ -39,6 +39,8 @@ struct TReadingState {
   // The seed the order was made from, when it was made from one: the order can then be
   // rebuilt, and the reader can pick up where it left off.
   std::optional<uint32_t> OrderSeed;
+  // Position was put back at a place kept when the base was last closed.
+  bool Resumed = false;
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }
   // How item `index` shows: as ItemModes says when the items carry their own modes, else as
   // `base_mode`, the open base's.

@@ -62,6 +62,23 @@ void ReportChange(IMessageBox& messages, const TUserChange& change, const TChang
   }
 }
 
+// Where a step from `position` lands in a ring of `count` places (count > 0), and whether
+// it went round the ring's end.
+int32_t StepPlace(int32_t position, int32_t count, bool forward, bool* round = nullptr) {
+  bool past_end = false;
+  int32_t place = 0;
+  if (forward) {
+    // Compared before adding, so a position at the top of the range cannot overflow.
+    past_end = position >= count - 1;
+    place = past_end || position < 0 ? 0 : position + 1;
+  } else {
+    past_end = position <= 0 || position > count;
+    place = past_end ? count - 1 : position - 1;
+  }
+  if (round) *round = past_end;
+  return place;
+}
+
 }  // namespace
 
 bool LoadReadingState(const TCatalogue& catalogue, int index, TRandom& random,
@@ -70,6 +87,7 @@ bool LoadReadingState(const TCatalogue& catalogue, int index, TRandom& random,
   reading.Items = {};
   reading.Order.clear();
   reading.Position = 1;
+  reading.Resumed = false;
   TLoadError result = TLoadError::kNone;
   try {
     if (!LoadBaseItems(catalogue, index, reading.Items, &result)) reading.Items = {};
@@ -95,7 +113,19 @@ TViewerLogic::TViewerLogic(TProgramState& state, TViewerServices services, TRead
   if (ReadingFavourites()) {
     favourites_ = state_.User.Favourites().Items();
     favourites_entry_.Bases.push_back(FavouritesCatalogueEntry(favourites_));
+  } else if (reading_.Resumed && reading_.Count() > 0) {
+    // The count goes on from where a reading begun afresh starts, as it went before the base
+    // was closed (which step began it is not kept).
+    start_place_ = StepPlace(1, reading_.Count(), true);
   }
+}
+
+int32_t TViewerLogic::PlaceNumber(int32_t place) const {
+  const int32_t count = reading_.Count();
+  if (ReadingFavourites() || count == 0) return place + 1;
+  // Before the first step: counted from the item "Далее" will show.
+  const int32_t start = start_place_.value_or(StepPlace(reading_.Position, count, true));
+  return static_cast<int32_t>((int64_t{place} - start + count) % count) + 1;
 }
 
 const TCatalogue* TViewerLogic::BaseCatalogue(int32_t& index) const {
@@ -128,6 +158,7 @@ void TViewerLogic::Show() {
     return;
   }
   shown_place_ = -1;
+  found_item_ = -1;
   wrapped_ = 0;
   std::u16string info;
   int32_t index = 0;
@@ -145,6 +176,7 @@ void TViewerLogic::Show() {
 void TViewerLogic::ShowItem(int32_t index) {
   if (index < 0 || index >= reading_.Count()) return;
   shown_item_ = index;
+  found_item_ = -1;
   const TItemMode mode =
       reading_.ItemMode(static_cast<size_t>(index), {state_.Page.HtmlMode, state_.Page.HeaderMode});
   state_.Page.HtmlMode = mode.Html;
@@ -177,18 +209,22 @@ void TViewerLogic::PreviousItem() {
 void TViewerLogic::Step(bool forward) {
   const int32_t count = reading_.Count();
   if (count == 0) return;
-  const int32_t position = reading_.Position;
+  const int32_t from = reading_.Position;
   bool round = false;
-  if (forward) {
-    // Compared before adding, so a position at the top of the range cannot overflow.
-    round = position >= count - 1;
-    reading_.Position = round ? 0 : position + 1;
-    if (reading_.Position < 0) reading_.Position = 0;
+  reading_.Position = StepPlace(from, count, forward, &round);
+  if (ReadingFavourites()) {
+    // The favourites count in their own order: the ring's ends are theirs.
+    wrapped_ = round && stepped_ ? (forward ? 1 : -1) : 0;
+  } else if (!start_place_) {
+    start_place_ = reading_.Position;
+    wrapped_ = 0;
+  } else if (!stepped_) {
+    wrapped_ = 0;
+  } else if (forward) {
+    wrapped_ = reading_.Position == *start_place_ ? 1 : 0;
   } else {
-    round = position <= 0 || position > count;
-    reading_.Position = round ? count - 1 : position - 1;
+    wrapped_ = from == *start_place_ ? -1 : 0;
   }
-  wrapped_ = round && stepped_ ? (forward ? 1 : -1) : 0;
   stepped_ = true;
   ShowPosition();
 }
@@ -232,6 +268,18 @@ void TViewerLogic::ShowFound(int32_t index) {
   }
   wrapped_ = 0;
   ShowItem(index);
+  found_item_ = index;
+}
+
+std::optional<std::u16string> TViewerLogic::FoundOnPage() const {
+  if (found_item_ < 0 || found_item_ != shown_item_ || found_item_ >= reading_.Count()) {
+    return std::nullopt;
+  }
+  const std::string_view item = reading_.Items[static_cast<size_t>(found_item_)];
+  const TItemMode mode = reading_.ItemMode(static_cast<size_t>(found_item_),
+                                           {state_.Page.HtmlMode, state_.Page.HeaderMode});
+  return FoundText(item, mode, state_.Settings.AntiMat,
+                   TSearchMatcher(state_.Search.SearchPattern, SearchFold(state_.Settings.YoAsYe)));
 }
 
 std::optional<std::vector<TListedMatch>> TViewerLogic::FindAllItems() {
@@ -324,8 +372,10 @@ TViewerLogic::TShownPlace TViewerLogic::ShownPlace() const {
   }
   place.Count = reading_.Count();
   if (shown_place_ >= 0 && shown_place_ < place.Count) {
-    place.Number = shown_place_ + 1;
+    place.Number = PlaceNumber(shown_place_);
     place.Wrapped = wrapped_;
+  } else if (reading_.Resumed && place.Count > 0) {
+    place.ResumesAt = PlaceNumber(StepPlace(reading_.Position, place.Count, true));
   }
   return place;
 }
@@ -334,7 +384,12 @@ std::u16string TViewerLogic::PositionText() const {
   const TShownPlace place = ShownPlace();
   std::u16string text = place.BaseName;
   if (!text.empty()) text += u" · ";
-  if (place.Number == 0) return text + FormatGroupedNumber(place.Count);
+  if (place.Number == 0) {
+    if (place.ResumesAt > 0) {
+      text += u"продолжение с " + FormatGroupedNumber(place.ResumesAt) + u" / ";
+    }
+    return text + FormatGroupedNumber(place.Count);
+  }
   text += FormatGroupedNumber(place.Number);
   text += u" / ";
   text += FormatGroupedNumber(place.Count);
@@ -347,7 +402,11 @@ std::u16string TViewerLogic::SpokenPosition() const {
   const TShownPlace place = ShownPlace();
   std::u16string text = place.BaseName;
   if (!text.empty()) text += u", ";
-  if (place.Number == 0) return text + u"записей: " + FormatGroupedNumber(place.Count);
+  if (place.Number == 0) {
+    text += u"записей: " + FormatGroupedNumber(place.Count);
+    if (place.ResumesAt > 0) text += u", продолжение с " + FormatGroupedNumber(place.ResumesAt);
+    return text;
+  }
   text += FormatGroupedNumber(place.Number);
   text += u" из ";
   text += FormatGroupedNumber(place.Count);

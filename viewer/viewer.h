@@ -49,6 +49,9 @@ class TViewerLogic {
   std::optional<std::vector<TListedMatch>> FindAllItems();
   // The item of a listed match; "Найти далее" goes on after it.
   void ShowListedMatch(int32_t index);
+  // The first match of the search on the page shown, while that page is a search's hit
+  // ("Найти", "Найти далее", a listed match): for the page view to select (see FoundText).
+  std::optional<std::u16string> FoundOnPage() const;
   void ToggleNightMode(bool mark);
   // A text size step (0 to 4) and a filter mode (0 to 2); others change nothing.
   void SelectFontSize(int32_t step);
@@ -82,10 +85,15 @@ class TViewerLogic {
   // The filter submenu is offered for bases with "obscene" in their options.
   bool FilterOffered() const;
 
-  // Where the reader is: the base's name and the place of the item shown in the reading
-  // order, "Тосты · 12 / 46"; on the information page the number of items, "Тосты · 46".
-  // A step that went round the ring says so until the next step: "· с начала" forwards,
-  // "· с конца" backwards.
+  // Where the reader is: the base's name and the number of the item shown, "Тосты · 12 / 46";
+  // on the information page the number of items, "Тосты · 46", and of a base reopened at its
+  // kept place the number "Далее" goes on with, "Тосты · продолжение с 7 / 46".
+  // Items count as read: the first one stepping shows is 1, the next 2, round the ring; a
+  // search hit takes the number stepping gives its item (before the first step, counted from
+  // the item "Далее" will show). A step onto the first item read after the last says
+  // "· с начала" until the next step, one back past the first item read "· с конца". The
+  // favourites count in the order they were added: the first favourite is 1 however
+  // reading began, and the notes come at the ends of that order.
   std::u16string PositionText() const;
   // The same place in words a screen reader speaks well: "Тосты, 12 из 46", "Тосты, 1 из 46,
   // с начала", "Тосты, записей: 46" on the information page.
@@ -95,14 +103,17 @@ class TViewerLogic {
   // The open base's catalogue and index: the favourites' own entry while they are read;
   // null when BaseIndex names no base.
   const TCatalogue* BaseCatalogue(int32_t& index) const;
-  // What the strip and the spoken place are made of: the base's name, the item's place in
-  // the reading order counted from 1 (0 on the information page), the number of items, and
+  // What the strip and the spoken place are made of: the base's name, the item's number as
+  // PositionText counts it (0 on the information page), the number of items, and
   // which way the last step went round the ring (0 when it did not).
   struct TShownPlace {
     std::u16string BaseName;
     int32_t Number = 0;
     int32_t Count = 0;
     int32_t Wrapped = 0;
+    // On the information page of a base reopened at its kept place: the number "Далее"
+    // goes on with; 0 otherwise.
+    int32_t ResumesAt = 0;
   };
   TShownPlace ShownPlace() const;
   // The open base's "options" header value; empty when BaseIndex names no base.
@@ -111,6 +122,8 @@ class TViewerLogic {
   TFavourite ShownFavourite() const;
   void RememberPosition();
   void ShowPosition();
+  // The number the strip gives the item at `place` in Order.
+  int32_t PlaceNumber(int32_t place) const;
 
   // Moves Position by one in the ring and shows that item.
   void Step(bool forward);
@@ -122,6 +135,8 @@ class TViewerLogic {
   std::vector<TFavourite> favourites_;
   TCatalogue favourites_entry_;
   int32_t shown_item_ = -1;
+  // The item shown as a search's hit; -1 when the page shown is none.
+  int32_t found_item_ = -1;
   // The place in Order of the item shown; -1 while the information page is shown.
   int32_t shown_place_ = -1;
   // The last step went round the ring (+1 past the last item, -1 past the first).
@@ -129,6 +144,9 @@ class TViewerLogic {
   // An item has been shown by stepping: until then Position holds only its start value,
   // and leaving it goes round nothing the reader has seen.
   bool stepped_ = false;
+  // The place in Order of the first item read, numbered 1; none before the first step of a
+  // reading begun afresh.
+  std::optional<int32_t> start_place_;
 };
 
 }  // namespace pestrel

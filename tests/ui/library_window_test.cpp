@@ -11,8 +11,10 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@
 #include <string_view>
 
 #include "bases/record.h"
+#include "qt/folder_watch.h"
 #include "qt/html_view.h"
 #include "qt/single_instance.h"
 #include "qt/strings.h"
@@ -314,6 +317,105 @@ TEST_F(OwnBases, FilesOnTheCommandLineAreListedFirstAndTheFirstOpens) {
   main_->show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, kWaitMs));
   EXPECT_EQ(main_->BaseList()->currentRow(), 0);
+}
+
+// "Открыть файл…" (Ctrl+O): the file dialog, then what `pestrel FILE` does: the base is
+// listed at the top and opens. A cancelled dialog changes nothing.
+TEST_F(OwnBases, OpenFileEntryOpensTheChosenFileAsTheCommandLineDoes) {
+  const ui_test::TQtFileDialogs qt_dialogs;
+  named_.Add({"23_chosen", "Выбранная", "noshuffle", {"c1", "c2", "c3"}});
+  Start();
+  QAction* entry = main_->OpenFileEntry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->text(), QStringLiteral("Открыть файл…"));
+  EXPECT_TRUE(main_->Menu()->actions().contains(entry));
+
+  bool asked = false;
+  OnModal(QStringLiteral("OpenFileDialog"), [&](QWidget* window) {
+    asked = true;
+    static_cast<QDialog*>(window)->reject();
+  });
+  QTest::keyClick(main_->BaseList(), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(Lines(main_->BaseList()), QStringList{"Программная"});
+
+  bool chosen = false;
+  bool opened = false;
+  OnModal(QStringLiteral("OpenFileDialog"), [&](QWidget* window) {
+    auto& dialog = *static_cast<QFileDialog*>(window);
+    chosen = true;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Открыть файл"));
+    EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("Базы (*.psl)")});
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+    OnModal(QStringLiteral("ViewerForm"), [&](QWidget* viewer_window) {
+      auto& viewer = *static_cast<TViewerForm*>(viewer_window);
+      opened = true;
+      EXPECT_EQ(viewer.PositionStrip()->text(), QStringLiteral("Выбранная · 3"));
+      viewer.SoftKeys()->PressRight();
+      EXPECT_EQ(PageText(viewer.Html()), QStringLiteral("c3"));
+      viewer.DoneButton()->click();
+    });
+    ui_test::TypeFileName(dialog, named_.BaseFile("23_chosen"));
+    static_cast<QDialog&>(dialog).accept();
+  });
+  entry->trigger();
+  EXPECT_TRUE(chosen);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, kWaitMs));
+  EXPECT_EQ(Lines(main_->BaseList()), (QStringList{"Выбранная", "Программная"}));
+  EXPECT_EQ(main_->BaseList()->currentRow(), 0);
+}
+
+// The user's base folder and the shared ones are watched: a base copied in, renamed or
+// removed shows in the list without a restart, the selection staying on its base; the base
+// of an open viewer stays until the viewer closes. The user's folder need not exist at the
+// start.
+TEST_F(OwnBases, TheListFollowsTheBaseFolders) {
+  named_.Add({"23_b", "Бэ", "", {"b1", "b2"}});
+  named_.Add({"23_m", "Эм", "noshuffle", {"m1", "m2"}});
+  ui_test::TFixtureFolder shared;
+  places_.SystemFolders = {shared.Path().toStdString()};
+  ASSERT_FALSE(QDir(UserFolder()).exists());
+  Start();
+  const QStringList only = {"Программная"};
+  EXPECT_EQ(Lines(main_->BaseList()), only);
+  const auto lists = [&](const QStringList& lines) {
+    return QTest::qWaitFor([&] { return Lines(main_->BaseList()) == lines; }, kWaitMs);
+  };
+
+  // Copied in: the folder is made first, then the file written.
+  ASSERT_TRUE(QDir().mkpath(UserFolder()));
+  ASSERT_TRUE(QFile::copy(named_.BaseFile("23_m"), UserFolder() + "/m.psl"));
+  ASSERT_TRUE(lists({"Программная", "Эм"})) << Lines(main_->BaseList()).join(", ").toStdString();
+  main_->BaseList()->setCurrentRow(1);
+  // Another before it: the selection stays on "Эм".
+  ASSERT_TRUE(QFile::copy(named_.BaseFile("23_b"), UserFolder() + "/b.psl"));
+  ASSERT_TRUE(lists({"Программная", "Бэ", "Эм"}));
+  EXPECT_EQ(main_->BaseList()->currentRow(), 2);
+  // Renamed past the other one.
+  ASSERT_TRUE(QFile::rename(UserFolder() + "/m.psl", UserFolder() + "/a.psl"));
+  ASSERT_TRUE(lists({"Программная", "Эм", "Бэ"}));
+  EXPECT_EQ(main_->BaseList()->currentRow(), 1);
+  // Installed in a shared folder.
+  named_.Add({"23_s", "Общая", "", {"s1"}});
+  ASSERT_TRUE(QFile::copy(named_.BaseFile("23_s"), shared.Path() + "/s.psl"));
+  ASSERT_TRUE(lists({"Программная", "Эм", "Бэ", "Общая"}));
+
+  // Removed while its viewer is open: listed until the viewer closes.
+  bool read = false;
+  ui_test::ReadInViewer(*main_, [&](TViewerForm& viewer) {
+    read = true;
+    ASSERT_TRUE(QFile::remove(UserFolder() + "/a.psl"));
+    QTest::qWait(3 * TFolderWatch::kSettleMs);
+    EXPECT_EQ(Lines(main_->BaseList()), (QStringList{"Программная", "Эм", "Бэ", "Общая"}));
+    viewer.SoftKeys()->PressRight();
+    EXPECT_EQ(PageText(viewer.Html()), QStringLiteral("m1"));
+  });
+  EXPECT_TRUE(read);
+  ASSERT_TRUE(lists({"Программная", "Бэ", "Общая"}));
+  EXPECT_EQ(main_->BaseList()->currentRow(), 1);
+  ASSERT_TRUE(QFile::remove(shared.Path() + "/s.psl"));
+  ASSERT_TRUE(lists({"Программная", "Бэ"}));
+  EXPECT_EQ(main_->BaseList()->currentRow(), 1);
 }
 
 // A later start with files: they go to the running reader, which lists them at the top and

@@ -70,8 +70,9 @@ TEST_F(MainWindow, ListsTheBasesInCatalogueOrderWithTheFirstSelected) {
   for (QAction* entry : main_->Menu()->actions()) {
     entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
   }
-  EXPECT_EQ(entries,
-            (QStringList{"&О программе", "Клавиши", "-", "&Проверка обновлений", "-", "В&ыход"}));
+  EXPECT_EQ(entries, (QStringList{"&О программе", "Клавиши", "-", "&Проверка обновлений", "-",
+                                  "Открыть файл…", "Найти во всех базах", "Сохранить избранное…",
+                                  "-", "В&ыход"}));
 
   const auto& bases = harness_.State.Catalogue.Bases;
   ASSERT_EQ(main_->BaseList()->count(), 3);

@@ -3,22 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QMap>
+#include <QMenu>
+#include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "bases/body.h"
+#include "bases/catalogue.h"
 #include "platform/memory.h"
 #include "qt/html_view.h"
 #include "tests/ui/ui_fixtures.h"
 #include "text/html_sanitize.h"
+#include "ui/all_matches_form.h"
 #include "ui/main_form.h"
 #include "ui/matches_form.h"
 #include "ui/party_form.h"
@@ -185,8 +195,10 @@ TEST_F(ReaderFeatures, ListOfEveryMatchShowsTheChosenItemAndFindNextGoesOn) {
     QTest::keyClick(viewer.Html(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(listed);
     EXPECT_EQ(PageText(viewer.Html()).trimmed(), QStringLiteral("Запись номер 3"));
-    // "noshuffle": item 3 stands fourth in the reading order.
-    EXPECT_EQ(Strip(viewer), QStringLiteral("Анекдоты · 4 / 6"));
+    // The match is selected on the page.
+    EXPECT_EQ(viewer.Html()->textCursor().selectedText(), QStringLiteral("номер"));
+    // "noshuffle": item 3 comes second after item 2, which "Далее" would show first.
+    EXPECT_EQ(Strip(viewer), QStringLiteral("Анекдоты · 2 / 6"));
     EXPECT_EQ(viewer.Logic()->Reading().Position, 1);
     QTest::keyClick(viewer.Html(), Qt::Key_F3);
     EXPECT_EQ(PageText(viewer.Html()).trimmed(), QStringLiteral("Запись номер 4"));
@@ -320,7 +332,7 @@ TEST_F(ReaderFeatures, ShowStepsByItselfAndReturnsWhereItEnded) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(PageText(viewer.Html()).trimmed(), QStringLiteral("Запись номер 3"));
     EXPECT_EQ(viewer.Logic()->Reading().Position, 3);
-    EXPECT_EQ(Strip(viewer), QStringLiteral("Анекдоты · 4 / 6"));
+    EXPECT_EQ(Strip(viewer), QStringLiteral("Анекдоты · 2 / 6"));
     QTest::keyClick(viewer.Html(), Qt::Key_Right);
     EXPECT_EQ(PageText(viewer.Html()).trimmed(), QStringLiteral("Запись номер 4"));
   });
@@ -408,9 +420,12 @@ TEST_F(ReaderFeatures, ResumeReadingReopensWhereTheReaderStopped) {
     strip = Strip(viewer);
   });
   EXPECT_EQ(harness_->Stored("ResumeReading"), QStringLiteral("1"));
+  EXPECT_EQ(strip, QStringLiteral("Много · 7 / 40"));
   Start();
   Read(QStringLiteral("Много"), [&](TViewerForm& viewer) {
     EXPECT_TRUE(viewer.Entry(kTagResumeReading)->isChecked());
+    // The information page says where "Далее" goes on.
+    EXPECT_EQ(Strip(viewer), QStringLiteral("Много · продолжение с 8 / 40"));
     viewer.Entry(kTagPrevious)->trigger();
     viewer.SoftKeys()->PressRight();
     EXPECT_EQ(PageText(viewer.Html()).trimmed(), left_at);
@@ -419,6 +434,169 @@ TEST_F(ReaderFeatures, ResumeReadingReopensWhereTheReaderStopped) {
   });
   Read(QStringLiteral("Много"),
        [&](TViewerForm& viewer) { EXPECT_EQ(viewer.Logic()->Reading().Position, 1); });
+}
+
+// "Найти" and "Найти далее" select the first match on the page and bring it into view; the
+// page and what Ctrl+C copies stay as they were.
+TEST_F(ReaderFeatures, SearchSelectsItsMatchOnThePage) {
+  std::vector<std::string> long_items = {"Под ёлкой подарки"};
+  std::string long_item;
+  for (int line = 0; line < 80; ++line) long_item += "Строка " + std::to_string(line) + "|";
+  long_items.push_back(long_item + "А в конце ёлка");
+  program_.Add({"23_long", "Длинная", "noshuffle", long_items});
+  Start();
+  Read(QStringLiteral("Длинная"), [&](TViewerForm& viewer) {
+    THtmlView& html = *viewer.Html();
+    AnswerSearch(QStringLiteral("ЁЛК"));
+    viewer.Entry(kTagFind)->trigger();
+    EXPECT_EQ(PageText(&html), QStringLiteral("Под ёлкой подарки"));
+    EXPECT_EQ(html.textCursor().selectedText(), QStringLiteral("ёлк"));
+    EXPECT_EQ(html.textCursor().selectionStart(), 4);
+    // Ctrl+C with only the search's selection copies the whole page as before.
+    QTest::keyClick(&html, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(harness_->Clipboard.text.value_or(u""), u"Под ёлкой подарки");
+
+    QTest::keyClick(&html, Qt::Key_F3);
+    ASSERT_TRUE(PageText(&html).endsWith(QStringLiteral("А в конце ёлка")));
+    EXPECT_EQ(html.textCursor().selectedText(), QStringLiteral("ёлк"));
+    EXPECT_GT(html.verticalScrollBar()->value(), 0) << "scrolled to the match";
+    EXPECT_TRUE(html.viewport()->rect().contains(html.cursorRect()));
+    // A step shows no match, and a selection of the reader's own is copied as such.
+    QTest::keyClick(&html, Qt::Key_Right);
+    EXPECT_EQ(PageText(&html), QStringLiteral("Под ёлкой подарки"));
+    EXPECT_FALSE(html.textCursor().hasSelection());
+    harness_->Clipboard.text.reset();
+    html.selectAll();
+    QTest::keyClick(&html, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Под ёлкой подарки"));
+    EXPECT_FALSE(harness_->Clipboard.text.has_value());
+  });
+}
+
+// The main window's "Найти во всех базах" (Ctrl+F): the matches of every base under its
+// name; a match chosen opens its base's viewer on it, selected, and "Найти далее" goes on
+// within that base.
+TEST_F(ReaderFeatures, SearchOfAllBasesListsMatchesByBaseAndOpensTheChosenOne) {
+  Start();
+  QAction* entry = main_->FindAllEntry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->text(), QStringLiteral("Найти во всех базах"));
+  EXPECT_TRUE(main_->Menu()->actions().contains(entry));
+
+  auto nothing = std::make_shared<ui_test::TSeenBox>();
+  AnswerSearch(QStringLiteral("генерал"));
+  OnModal(QStringLiteral("SearchForm"), [&](QWidget*) {});
+  ui_test::AcceptNextMessageBox(nothing);
+  entry->trigger();
+  EXPECT_EQ(nothing->Text, QStringLiteral("Ничего не найдено."));
+
+  AnswerSearch(QStringLiteral("о"));
+  bool listed = false;
+  bool opened = false;
+  OnModal(QStringLiteral("AllMatchesForm"), [&](QWidget* window) {
+    listed = true;
+    auto& list = *static_cast<TAllMatchesForm*>(window);
+    EXPECT_EQ(list.CountLabel()->text(), QStringLiteral("Найдено: 8 в 2 базах"));
+    QAbstractItemModel& rows = *list.List()->model();
+    ASSERT_EQ(rows.rowCount(), 10);
+    // Each base's name above its matches, the bases in the list's order.
+    QMap<QString, QStringList> groups;
+    QStringList names;
+    std::vector<int> name_rows;
+    int trees_first = -1;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+      const QModelIndex at = rows.index(row, 0);
+      if (at.data(TAllMatchesModel::kNameRowRole).toBool()) {
+        names << at.data().toString();
+        name_rows.push_back(row);
+        EXPECT_FALSE(rows.flags(at) & Qt::ItemIsSelectable);
+        continue;
+      }
+      ASSERT_FALSE(names.isEmpty());
+      groups[names.last()] << at.data().toString();
+      if (names.last() == QStringLiteral("Ёлки") && trees_first < 0) trees_first = row;
+    }
+    EXPECT_EQ(Sorted(names), Sorted({"Анекдоты", "Ёлки"}));
+    EXPECT_EQ(groups[QStringLiteral("Ёлки")], (QStringList{"Под ёлкой подарки", "Сосна"}));
+    EXPECT_EQ(groups[QStringLiteral("Анекдоты")].size(), 6);
+    EXPECT_EQ(list.List()->currentIndex().row(), 1) << "the first match";
+    // The keys pass over a name row.
+    ASSERT_EQ(name_rows.size(), 2u);
+    EXPECT_EQ(name_rows[0], 0);
+    list.List()->setCurrentIndex(rows.index(name_rows[1] - 1, 0));
+    QTest::keyClick(list.List(), Qt::Key_Down);
+    EXPECT_EQ(list.List()->currentIndex().row(), name_rows[1] + 1);
+    list.List()->setCurrentIndex(rows.index(trees_first, 0));
+    OnModal(QStringLiteral("ViewerForm"), [&](QWidget* viewer_window) {
+      auto& viewer = *static_cast<TViewerForm*>(viewer_window);
+      opened = true;
+      EXPECT_EQ(PageText(viewer.Html()), QStringLiteral("Под ёлкой подарки"));
+      EXPECT_EQ(viewer.Html()->textCursor().selectedText(), QStringLiteral("о"));
+      EXPECT_EQ(Strip(viewer), QStringLiteral("Ёлки · 3 / 4"));
+      QTest::keyClick(viewer.Html(), Qt::Key_F3);
+      EXPECT_EQ(PageText(viewer.Html()), QStringLiteral("Сосна"));
+      EXPECT_EQ(viewer.Html()->textCursor().selectionStart(), 1);
+      viewer.DoneButton()->click();
+    });
+    list.ShowEntry()->trigger();
+  });
+  QTest::keyClick(main_->BaseList(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(opened);
+  ASSERT_NE(main_->BaseList()->currentItem(), nullptr);
+  EXPECT_EQ(main_->BaseList()->currentItem()->text(), QStringLiteral("Ёлки"));
+}
+
+// "Сохранить избранное…": the favourites as fortune text, which psl import-fortune packs
+// into a base of the same items.
+TEST_F(ReaderFeatures, SavedFavouritesAreFortuneTextThatImportTakes) {
+  const ui_test::TQtFileDialogs qt_dialogs;
+  Start();
+  QAction* entry = main_->SaveFavouritesEntry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->text(), QStringLiteral("Сохранить избранное…"));
+  emit main_->Menu()->aboutToShow();
+  EXPECT_FALSE(entry->isEnabled()) << "no favourite yet";
+  Read(QStringLiteral("Ёлки"), [&](TViewerForm& viewer) {
+    for (int k = 0; k < 2; ++k) {
+      QTest::keyClick(viewer.Html(), Qt::Key_Right);
+      QTest::keyClick(viewer.Html(), Qt::Key_D, Qt::ControlModifier);
+    }
+  });
+  emit main_->Menu()->aboutToShow();
+  EXPECT_TRUE(entry->isEnabled());
+  QTemporaryDir out;
+  const QString saved = out.filePath(QStringLiteral("избранное.txt"));
+  bool asked = false;
+  OnModal(QStringLiteral("SaveFavouritesDialog"), [&](QWidget* window) {
+    auto& dialog = *static_cast<QFileDialog*>(window);
+    asked = true;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Сохранить избранное"));
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    ui_test::TypeFileName(dialog, saved);
+    static_cast<QDialog&>(dialog).accept();
+  });
+  entry->trigger();
+  ASSERT_TRUE(asked);
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("Нарядили ЁЛКУ\n%\nСосна\n"));
+
+  const QString base = out.filePath(QStringLiteral("back.psl"));
+  QProcess psl;
+  psl.start(
+      QStringLiteral(PESTREL_BINARY_DIR "/tools/psl/psl"),
+      {QStringLiteral("import-fortune"), saved, QStringLiteral("--id"), QStringLiteral("back"),
+       QStringLiteral("--name"), QStringLiteral("Обратно"), QStringLiteral("-o"), base});
+  ASSERT_TRUE(psl.waitForFinished(30000));
+  ASSERT_EQ(psl.exitCode(), 0) << psl.readAllStandardError().toStdString();
+  TOneBase read;
+  ASSERT_EQ(CheckBaseFile(base.toStdString(), TBaseOrigin::kGiven, read), TLoadError::kNone);
+  TItemList items;
+  ASSERT_TRUE(LoadBaseItems(read, items));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(std::string(items[0]), testing::ToCp1251("Нарядили ЁЛКУ"));
+  EXPECT_EQ(std::string(items[1]), testing::ToCp1251("Сосна"));
 }
 
 }  // namespace

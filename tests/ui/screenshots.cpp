@@ -21,6 +21,7 @@
 #include "platform/memory.h"
 #include "qt/form.h"
 #include "qt/services_qt.h"
+#include "ui/all_matches_form.h"
 #include "ui/context.h"
 #include "ui/main_form.h"
 #include "ui/matches_form.h"
@@ -132,6 +133,25 @@ int main(int argc, char** argv) {
   main_form.OpenBase();
   main_form.BaseList()->setCurrentRow(0);
   Shoot(main_form, "main-window-favourites.png");
+
+  // "Найти во всех базах": the list by base, then the chosen match selected on its page,
+  // with the strip counting the items read.
+  WhenModal("SearchForm", [](QWidget* search) {
+    auto& form = *static_cast<TSearchForm*>(search);
+    form.Edit()->setText(QStringLiteral("стол"));
+    form.SoftKeys()->PressLeft();
+  });
+  WhenModal("AllMatchesForm", [](QWidget* list_window) {
+    auto& list = *static_cast<TAllMatchesForm*>(list_window);
+    Shoot(list, "all-matches.png");
+    WhenModal("ViewerForm", [](QWidget* window) {
+      auto& viewer = *static_cast<TViewerForm*>(window);
+      Shoot(viewer, "search-hit.png");
+      viewer.DoneButton()->click();
+    });
+    list.ShowEntry()->trigger();
+  });
+  main_form.FindInAllBases();
 
   WhenModal("AboutForm", [](QWidget* window) {
     auto& about = *static_cast<TForm*>(window);

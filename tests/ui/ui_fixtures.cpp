@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -127,6 +128,20 @@ void ReadInViewer(TMainForm& main, const std::function<void(TViewerForm&)>& step
   });
   main.OpenBase();
   EXPECT_TRUE(ran);
+}
+
+TQtFileDialogs::TQtFileDialogs() {
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+}
+
+TQtFileDialogs::~TQtFileDialogs() {
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
+}
+
+void TypeFileName(QFileDialog& dialog, const QString& path) {
+  auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr) << "not Qt's own file dialog";
+  name->setText(path);
 }
 
 std::vector<std::string> NumberedItems(int count) {

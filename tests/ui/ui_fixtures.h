@@ -22,6 +22,7 @@
 #include "ui/context.h"
 #include "viewer/state.h"
 
+class QFileDialog;
 class QWidget;
 class QMessageBox;
 
@@ -113,6 +114,20 @@ QString PageText(QWidget* html);
 // The processor time the test process has used, in seconds: what a "no freeze" bound
 // measures, since other work on the machine does not add to it.
 double ProcessorSeconds();
+
+// While it lives, file dialogs are Qt's own, which a test can drive, whatever dialog the
+// desktop would offer in their place.
+class TQtFileDialogs {
+ public:
+  TQtFileDialogs();
+  ~TQtFileDialogs();
+  TQtFileDialogs(const TQtFileDialogs&) = delete;
+  TQtFileDialogs& operator=(const TQtFileDialogs&) = delete;
+};
+
+// Types `path` into the file name field of Qt's own file dialog, as a user would: what
+// selectFile would choose depends on when the dialog's folder listing arrives.
+void TypeFileName(QFileDialog& dialog, const QString& path);
 
 // The program's window of the object name `name` (the main window is "MainForm", the viewer
 // "ViewerForm"); null while there is none.

@@ -368,16 +368,21 @@ TEST(PositionStrip, FollowsStepsWrapsAndSearchHits) {
     EXPECT_LE(strip->mapTo(&viewer, QPoint(0, strip->height())).y(),
               viewer.SoftKeys()->mapTo(&viewer, QPoint(0, 0)).y());
     EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 4"));
+    // The first item read is 1, whichever place of the order it holds.
     QTest::keyClick(viewer.Html(), Qt::Key_Right);
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 1 / 4"));
+    QTest::keyClick(viewer.Html(), Qt::Key_Right);
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 2 / 4"));
+    viewer.SoftKeys()->PressRight();
     EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 3 / 4"));
-    QTest::keyClick(viewer.Html(), Qt::Key_Right);
+    viewer.SoftKeys()->PressRight();
     EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 4 / 4"));
     viewer.SoftKeys()->PressRight();
     EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 1 / 4 · с начала"));
     AnswerSearch(QStringLiteral("номер 2"));
     viewer.Entry(kTagFind)->trigger();
     EXPECT_EQ(PageText(viewer.Html()), QStringLiteral("Запись номер 2"));
-    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 3 / 4"));
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 1 / 4"));
     viewer.Entry(kTagPrevious)->trigger();
     EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 4 / 4 · с конца"));
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Пестрел"));
@@ -393,8 +398,8 @@ TEST(PageAccessibility, CaretBrowsingKeepsSteppingOnNAndPAndThePlaceIsTold) {
     EXPECT_EQ(page->accessibleName(), QStringLiteral("Текст записи"));
     EXPECT_EQ(page->accessibleDescription(), QStringLiteral("Тосты, записей: 4"));
     QTest::keyClick(page, Qt::Key_Right);
-    ASSERT_EQ(strip->text(), QStringLiteral("Тосты · 3 / 4"));
-    EXPECT_EQ(page->accessibleDescription(), QStringLiteral("Тосты, 3 из 4"));
+    ASSERT_EQ(strip->text(), QStringLiteral("Тосты · 1 / 4"));
+    EXPECT_EQ(page->accessibleDescription(), QStringLiteral("Тосты, 1 из 4"));
 
     QTest::keyClick(page, Qt::Key_F7);
     ASSERT_TRUE(page->CaretBrowsing());
@@ -403,19 +408,19 @@ TEST(PageAccessibility, CaretBrowsingKeepsSteppingOnNAndPAndThePlaceIsTold) {
     QTest::keyClick(page, Qt::Key_Right);
     QTest::keyClick(page, Qt::Key_Right);
     EXPECT_EQ(page->textCursor().position(), start + 2) << "the arrows move the caret";
-    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 3 / 4")) << "and do not step";
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 1 / 4")) << "and do not step";
     QTest::keyClick(page, Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_TRUE(page->textCursor().hasSelection()) << "Shift and an arrow select";
     QTest::keyClick(page, Qt::Key_N);
-    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 4 / 4"));
-    EXPECT_EQ(page->accessibleDescription(), QStringLiteral("Тосты, 4 из 4"));
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 2 / 4"));
+    EXPECT_EQ(page->accessibleDescription(), QStringLiteral("Тосты, 2 из 4"));
     QTest::keyClick(page, Qt::Key_P);
-    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 3 / 4"));
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 1 / 4"));
 
     QTest::keyClick(page, Qt::Key_F7);
     EXPECT_FALSE(page->CaretBrowsing());
     QTest::keyClick(page, Qt::Key_Right);
-    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 4 / 4")) << "off, the arrows step again";
+    EXPECT_EQ(strip->text(), QStringLiteral("Тосты · 2 / 4")) << "off, the arrows step again";
   });
 }
 

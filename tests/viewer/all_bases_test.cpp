@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "bases/catalogue.h"
+#include "platform/memory.h"
 #include "tests/bases/fixtures.h"
 #include "tests/support/cp1251.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
+#include "text/cp1251.h"
 #include "viewer/all_bases.h"
 #include "viewer/search.h"
+#include "viewer/state.h"
 
 namespace pestrel {
 namespace {
@@ -21,6 +24,14 @@ using testing::Cp;
 using testing::MakeRecord;
 using testing::TTempDir;
 using testing::WriteFile;
+
+// A listed match as "index: snippet" with the mark in brackets.
+std::string Listed(const TListedMatch& match) {
+  std::u16string text = match.Snippet;
+  text.insert(match.MarkBegin + match.MarkLength, u"]");
+  text.insert(match.MarkBegin, u"[");
+  return std::to_string(match.Index) + ": " + EncodeUtf8(text);
+}
 
 // Base index and item indexes of each base that matched.
 using TGroups = std::vector<std::pair<int32_t, std::vector<int32_t>>>;
@@ -100,6 +111,63 @@ TEST_F(AllBasesSearch, GroupsEveryMatchByBaseInTheCatalogueOrder) {
     } else {
       EXPECT_TRUE(matches.Unsearched.empty());
     }
+  }
+}
+
+// The window's list: the dialog's word becomes the search's, and each base with a match comes
+// with its name and its snippets, as the list of one base gives them.
+TEST_F(AllBasesSearch, TheWindowsListGroupsSnippetsUnderTheBasesNames) {
+  TProgramState state;
+  state.Catalogue = catalogue_;
+  state.Search = {Cp(u"ПРО"), 2};
+  TMemorySearchPrompt prompt;
+  prompt.Cancel();
+  EXPECT_FALSE(FindInAllBases(state, prompt));
+  EXPECT_EQ(state.Search.SearchPattern, Cp(u"ПРО"));
+  EXPECT_EQ(state.Search.SearchStart, 2);
+
+  prompt.Answer(u"ёлк");
+  const auto list = FindInAllBases(state, prompt);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(state.Search.SearchPattern, Cp(u"ЁЛК"));
+  EXPECT_EQ(state.Search.SearchStart, 0);
+  std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+  for (const TBaseListedMatches& base : *list) {
+    std::vector<std::string> lines;
+    for (const TListedMatch& match : base.Matches) lines.push_back(Listed(match));
+    groups.emplace_back(std::to_string(base.BaseIndex) + " " + EncodeUtf8(base.Name), lines);
+  }
+  EXPECT_EQ(groups,
+            (std::vector<std::pair<std::string, std::vector<std::string>>>{
+                {"0 A", {"0: [Ёлк]а в казарме", "2: Снова [ёлк]а"}}, {"3 T", {"0: За [ёлк]у!"}}}));
+
+  // The settings' options apply as in one base.
+  state.Settings.YoAsYe = true;
+  prompt.Answer(u"елку");
+  const auto yo = FindInAllBases(state, prompt);
+  ASSERT_TRUE(yo);
+  ASSERT_EQ(yo->size(), 1u);
+  EXPECT_EQ(yo->front().Matches.size(), 2u);
+
+  prompt.Answer(u"генерал");
+  const auto none = FindInAllBases(state, prompt);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+}
+
+TEST(AllBasesCount, SaysHowManyMatchesInHowManyBases) {
+  const struct {
+    size_t Matches;
+    size_t Bases;
+    const char16_t* Text;
+  } rows[] = {
+      {1, 1, u"Найдено: 1 в 1 базе"},          {5, 2, u"Найдено: 5 в 2 базах"},
+      {11, 11, u"Найдено: 11 в 11 базах"},     {12345, 21, u"Найдено: 12 345 в 21 базе"},
+      {300, 111, u"Найдено: 300 в 111 базах"}, {40, 5, u"Найдено: 40 в 5 базах"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(EncodeUtf8(AllBasesCountText(row.Matches, row.Bases)), EncodeUtf8(row.Text))
+        << row.Matches << " " << row.Bases;
   }
 }
 

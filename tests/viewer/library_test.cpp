@@ -345,6 +345,86 @@ TEST_F(LibraryLogic, DropOfAnExistingNameTakesANewOneAndSaysSo) {
   EXPECT_EQ(Ids(), NextStartIds());
 }
 
+// The folders read again while the reader runs: what changed in them shows, in the rows
+// the next start gives them; the program's bases and the files named stay where they are.
+struct TFolderChangeRow {
+  const char* Name;
+  std::function<void(const TTempDir&)> Change;
+  std::vector<std::string> Ids;  // after reading the folders again
+  bool Changed;
+};
+
+void PrintTo(const TFolderChangeRow& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+class FolderChangeTest : public LibraryLogic,
+                         public ::testing::WithParamInterface<TFolderChangeRow> {};
+
+TEST_P(FolderChangeTest, ListsWhatTheFoldersHoldNow) {
+  const TFolderChangeRow& row = GetParam();
+  WriteFile(dir_ / "named/given.psl", Base("given", u"Названная", u""));
+  places_.Files = {dir_ / "named/given.psl"};
+  ASSERT_TRUE(logic_.FindBases(places_));
+  row.Change(dir_);
+  EXPECT_EQ(logic_.RereadFolders(), row.Changed);
+  EXPECT_EQ(Ids(), row.Ids);
+  EXPECT_EQ(logic_.Lines().size(), row.Ids.size());
+  EXPECT_TRUE(messages_.shown.empty());
+  // The same rows as a start with the same places would give.
+  TCatalogue fresh;
+  FindBases(places_, fresh);
+  ASSERT_EQ(fresh.Bases.size(), state_.Catalogue.Bases.size());
+  for (size_t k = 0; k < fresh.Bases.size(); ++k) {
+    EXPECT_EQ(fresh.Bases[k].Path, state_.Catalogue.Bases[k].Path) << k;
+    EXPECT_EQ(fresh.Bases[k].Origin, state_.Catalogue.Bases[k].Origin) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FolderChangeTest,
+    ::testing::Values(
+        TFolderChangeRow{
+            "nothing", [](const TTempDir&) {}, {"given", "prog", "mine", "shared"}, false},
+        TFolderChangeRow{
+            "copied_in_before_the_users_file",
+            [](const TTempDir& d) { WriteFile(d / "user/a.psl", Base("new", u"Новая", u"")); },
+            {"given", "prog", "new", "mine", "shared"},
+            true},
+        TFolderChangeRow{"removed",
+                         [](const TTempDir& d) { std::filesystem::remove(d / "user/m.psl"); },
+                         {"given", "prog", "shared"},
+                         true},
+        TFolderChangeRow{"renamed_past_another",
+                         [](const TTempDir& d) {
+                           WriteFile(d / "user/n.psl", Base("other", u"Другая", u""));
+                           std::filesystem::rename(d / "user/m.psl", d / "user/z.psl");
+                         },
+                         {"given", "prog", "other", "mine", "shared"},
+                         true},
+        TFolderChangeRow{
+            "installed_in_a_shared_folder",
+            [](const TTempDir& d) { WriteFile(d / "shared/t.psl", Base("team", u"Команда", u"")); },
+            {"given", "prog", "mine", "shared", "team"},
+            true},
+        // A base of an id listed before the folders stays hidden, as on a start.
+        TFolderChangeRow{"same_id_as_a_listed_base",
+                         [](const TTempDir& d) {
+                           WriteFile(d / "user/b.psl", Base("given", u"Двойник", u""));
+                           WriteFile(d / "shared/p.psl", Base("mine", u"Двойник", u""));
+                         },
+                         {"given", "prog", "mine", "shared"},
+                         false},
+        TFolderChangeRow{"a_file_that_is_no_base",
+                         [](const TTempDir& d) { WriteFile(d / "user/half.psl", "PSL"); },
+                         {"given", "prog", "mine", "shared"},
+                         false},
+        TFolderChangeRow{"the_users_folder_gone",
+                         [](const TTempDir& d) { std::filesystem::remove_all(d / "user"); },
+                         {"given", "prog", "shared"},
+                         true}),
+    testing::TRowName());
+
 // One start of the reader over the fixture's places with a data folder: its own state, so
 // two of them read the same files as two starts would.
 struct TStart {
@@ -482,6 +562,7 @@ TEST_F(LibraryLogic, ResumeReadingReopensTheOrderAndThePlace) {
     TStart start(places_);
     start.Read(start.RowOf("prog2"), [&](TViewerLogic& viewer) {
       for (int k = 0; k < 4; ++k) viewer.NextItem();
+      EXPECT_EQ(viewer.PositionText(), u"Вторая · 4 / 30");
       viewer.SetResumeReading(true);
       order = viewer.Reading().Order;
       item = viewer.ShownItem();
@@ -494,8 +575,14 @@ TEST_F(LibraryLogic, ResumeReadingReopensTheOrderAndThePlace) {
     EXPECT_EQ(viewer.Reading().Order, order);
     EXPECT_EQ(viewer.Reading().Position, 5);
     EXPECT_EQ(viewer.Reading().Order[5], item);
+    // The information page says where "Далее" goes on, counted as the first reading counted.
+    EXPECT_EQ(viewer.PositionText(), u"Вторая · продолжение с 5 / 30");
     viewer.NextItem();
     EXPECT_EQ(viewer.ShownItem(), order[6]);
+    EXPECT_EQ(viewer.PositionText(), u"Вторая · 5 / 30");
+    viewer.PreviousItem();
+    viewer.PreviousItem();
+    EXPECT_EQ(viewer.PositionText(), u"Вторая · 3 / 30");
   });
   // Off: every opening shuffles anew and keeps nothing. The viewer reads the option from
   // the settings file, so it is turned off there.
@@ -505,6 +592,7 @@ TEST_F(LibraryLogic, ResumeReadingReopensTheOrderAndThePlace) {
   for (int k = 0; k < 3; ++k) {
     again.Read(again.RowOf("prog2"), [&](TViewerLogic& viewer) {
       EXPECT_EQ(viewer.Reading().Position, 1);
+      EXPECT_EQ(viewer.PositionText(), u"Вторая · 30");
       orders.push_back(viewer.Reading().Order);
     });
   }
@@ -529,6 +617,7 @@ TEST_F(LibraryLogic, ResumeReadingKeepsTheFavouritesPlaceWhileTheyStayTheSame) {
   });
   start.Read(0, [](TViewerLogic& viewer) {
     EXPECT_EQ(viewer.Reading().Position, 1);
+    EXPECT_EQ(viewer.PositionText(), u"Избранное · продолжение с 3 / 3");
     viewer.NextItem();
     EXPECT_EQ(viewer.ShownItem(), 2);
     viewer.ToggleFavourite();

@@ -268,6 +268,50 @@ TEST(ViewerListMatchesTest, MarkIsTheMatchedTextOnPlainItems) {
   EXPECT_GT(listed, 300);
 }
 
+// --- The match the page shows ----------------------------------------------------------------
+
+struct TFoundRow {
+  const char* Name;
+  std::u16string Item;
+  TItemMode Mode;
+  std::u16string Word;
+  int32_t AntiMat;
+  std::u16string Text;  // empty: nothing to select
+};
+
+class FoundTextTest : public ::testing::TestWithParam<TFoundRow> {};
+
+TEST_P(FoundTextTest, IsTheFirstMatchThePageShows) {
+  const TFoundRow& row = GetParam();
+  const std::optional<std::u16string> found =
+      FoundText(Cp(row.Item), row.Mode, row.AntiMat, TSearchMatcher(MakeSearchPattern(row.Word)));
+  EXPECT_EQ(EncodeUtf8(found.value_or(u"")), EncodeUtf8(row.Text));
+  EXPECT_EQ(found.has_value(), !row.Text.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FoundTextTest,
+    ::testing::Values(
+        TFoundRow{"PlainWordKeepsItsCase", u"Жил-был КОТ, и кот был сыт", {}, u"кот", 0, u"КОТ"},
+        TFoundRow{"InsideAnotherWord", u"Скотина. Кот", {}, u"кот", 0, u"кот"},
+        TFoundRow{"HeadingOfAHeaderItem", u"Кот|Про кота", {false, true}, u"кот", 0, u"Кот"},
+        // Found in a tag by the search; the page shows the word later.
+        TFoundRow{"HtmlMatchInMarkupSkipped",
+                  u"<a title=\"кот\">Пёс</a> и Кот",
+                  {true, false},
+                  u"кот",
+                  0,
+                  u"Кот"},
+        TFoundRow{"HtmlOnlyInMarkup", u"<b class=кот>Пёс</b>", {true, false}, u"кот", 0, u""},
+        TFoundRow{
+            "HtmlReferenceShownAsItsCharacter", u"A&amp;B и a&b", {true, false}, u"a&b", 0, u"A&B"},
+        TFoundRow{"WildcardCutAtTheLineBreak", u"Жили-были|кот и пёс", {}, u"был*пёс", 0, u"были"},
+        TFoundRow{"WildcardFromItsFirstPiece", u"ток, кот и пёс", {}, u"кот*пёс", 0, u"кот и пёс"},
+        TFoundRow{"YoIsNotE", u"Елка и ёлка", {}, u"ёлк", 0, u"ёлк"},
+        TFoundRow{"MaskedWordIsNotShown", u"Эта сука", {}, u"сука", 1, u""},
+        TFoundRow{"MaskedEarlierWordLeavesALaterOne", u"Сука сука, сукно", {}, u"сук", 1, u"сук"}),
+    testing::TRowName());
+
 // --- Through the viewer ---------------------------------------------------------------------
 
 class ViewerFindAllTest : public ::testing::Test {
@@ -299,12 +343,19 @@ TEST_F(ViewerFindAllTest, ListsThenShowsAMatchAndFindNextGoesOnFromIt) {
   EXPECT_EQ(state_.Search.SearchPattern, Cp(u"КОТ"));
   EXPECT_EQ(state_.Search.SearchStart, 0);
 
+  EXPECT_FALSE(viewer.FoundOnPage()) << "the information page is no hit";
   ShowListedMatch(viewer, state_.Search, 2);
   EXPECT_EQ(state_.Page.LastPage, u"Кот ест");
   EXPECT_EQ(viewer.Reading().Position, 1);
+  EXPECT_EQ(viewer.FoundOnPage().value_or(u""), u"Кот");
   viewer.FindNextItem();
   EXPECT_EQ(state_.Page.LastPage, u"Кот пьёт");
+  EXPECT_EQ(viewer.FoundOnPage().value_or(u""), u"Кот");
   EXPECT_TRUE(harness_.Messages.shown.empty());
+  // A step shows no hit, even onto a matching item.
+  viewer.NextItem();
+  EXPECT_EQ(state_.Page.LastPage, u"Кот ест");
+  EXPECT_FALSE(viewer.FoundOnPage());
 }
 
 TEST_F(ViewerFindAllTest, CancelledDialogKeepsTheSearchAndNothingFoundGivesAnEmptyList) {

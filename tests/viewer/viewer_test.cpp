@@ -232,8 +232,11 @@ struct TPlaceRow {
   const char* Name;
   size_t Count;
   std::vector<int32_t> Order;
-  std::string Steps;                  // 'N' for "Далее", 'P' for "На&зад"
+  // 'N' for "Далее", 'P' for "На&зад", 'F' for "Н&айти" with `Word`, 'G' for "Найти &далее"
+  std::string Steps;
   std::vector<std::u16string> Texts;  // after the first page, then after each step
+  std::vector<int32_t> Shown = {};    // the item shown after each step, when given
+  std::u16string Word = {};
 };
 
 class PositionTextTest : public ViewerTest, public ::testing::WithParamInterface<TPlaceRow> {};
@@ -253,24 +256,39 @@ std::vector<std::u16string> DigitRuns(const std::u16string& text) {
   return runs;
 }
 
-TEST_P(PositionTextTest, NamesTheBaseAndThePlaceInTheReadingOrder) {
+TEST_P(PositionTextTest, CountsTheItemsReadFromTheFirstOneShown) {
   const TPlaceRow& row = GetParam();
   const std::vector<std::u16string> items(kFiveItems.begin(),
                                           kFiveItems.begin() + static_cast<long>(row.Count));
   TViewerLogic viewer = OpenPlain(items, row.Order);
   viewer.Show();
   ASSERT_EQ(row.Texts.size(), row.Steps.size() + 1);
+  ASSERT_TRUE(row.Shown.empty() || row.Shown.size() == row.Steps.size());
   EXPECT_EQ(viewer.PositionText(), row.Texts[0]) << "first page";
   for (size_t k = 0; k < row.Steps.size(); ++k) {
-    if (row.Steps[k] == 'N') {
-      viewer.NextItem();
-    } else {
-      viewer.PreviousItem();
+    switch (row.Steps[k]) {
+      case 'N':
+        viewer.NextItem();
+        break;
+      case 'P':
+        viewer.PreviousItem();
+        break;
+      case 'F':
+        prompt_.Answer(row.Word);
+        viewer.FindItem();
+        break;
+      default:
+        viewer.FindNextItem();
+        break;
     }
     EXPECT_EQ(viewer.PositionText(), row.Texts[k + 1]) << "step " << k;
+    if (!row.Shown.empty()) {
+      EXPECT_EQ(Shown(), items[static_cast<size_t>(row.Shown[k])]) << "step " << k;
+    }
     // A screen reader hears the same numbers the strip shows.
     EXPECT_EQ(DigitRuns(viewer.SpokenPosition()), DigitRuns(viewer.PositionText())) << "step " << k;
   }
+  EXPECT_TRUE(messages_.shown.empty());
 }
 
 TEST_F(ViewerTest, SpokenPositionSaysThePlaceInWords) {
@@ -278,34 +296,71 @@ TEST_F(ViewerTest, SpokenPositionSaysThePlaceInWords) {
   viewer.Show();
   EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, записей: 5") << "information page";
   viewer.NextItem();
-  EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, 3 из 5");
-  for (int step = 0; step < 3; ++step) viewer.NextItem();
+  EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, 1 из 5");
+  for (int step = 0; step < 5; ++step) viewer.NextItem();
   EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, 1 из 5, с начала");
   viewer.PreviousItem();
   EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, 5 из 5, с конца");
-  // A search hit is spoken at its place in the reading order, as the strip shows it.
-  prompt_.Answer(u"четыре");
+  // A search hit is spoken with the number the strip gives it.
+  prompt_.Answer(u"один");
   viewer.FindItem();
-  EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, 3 из 5");
+  EXPECT_EQ(viewer.SpokenPosition(), u"Тосты, 2 из 5");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ViewerRows, PositionTextTest,
     ::testing::Values(
-        // Position starts at 1, so the first step shows the third place; going round the
-        // last place is said once.
-        TPlaceRow{"FiveForwardRoundTheEnd",
+        // Position starts at 1, so the first step shows the third place: that item is the
+        // first read. The note comes once, when a full pass is complete.
+        TPlaceRow{
+            "ShuffledForwardFullPass",
+            5,
+            {3, 0, 4, 1, 2},
+            "NNNNNNN",
+            {u"Тосты · 5", u"Тосты · 1 / 5", u"Тосты · 2 / 5", u"Тосты · 3 / 5", u"Тосты · 4 / 5",
+             u"Тосты · 5 / 5", u"Тосты · 1 / 5 · с начала", u"Тосты · 2 / 5"},
+            {4, 1, 2, 3, 0, 4, 1}},
+        TPlaceRow{
+            "NoshuffleForwardFullPass",
+            5,
+            {0, 1, 2, 3, 4},
+            "NNNNNNN",
+            {u"Тосты · 5", u"Тосты · 1 / 5", u"Тосты · 2 / 5", u"Тосты · 3 / 5", u"Тосты · 4 / 5",
+             u"Тосты · 5 / 5", u"Тосты · 1 / 5 · с начала", u"Тосты · 2 / 5"},
+            {2, 3, 4, 0, 1, 2, 3}},
+        TPlaceRow{"BackPastTheFirstItemRead",
                   5,
                   {3, 0, 4, 1, 2},
-                  "NNNNN",
-                  {u"Тосты · 5", u"Тосты · 3 / 5", u"Тосты · 4 / 5", u"Тосты · 5 / 5",
-                   u"Тосты · 1 / 5 · с начала", u"Тосты · 2 / 5"}},
-        TPlaceRow{"FiveBackRoundTheStart",
-                  5,
-                  {3, 0, 4, 1, 2},
-                  "PPPN",
+                  "NPPNN",
                   {u"Тосты · 5", u"Тосты · 1 / 5", u"Тосты · 5 / 5 · с конца", u"Тосты · 4 / 5",
-                   u"Тосты · 5 / 5"}},
+                   u"Тосты · 5 / 5", u"Тосты · 1 / 5 · с начала"},
+                  {4, 0, 3, 0, 4}},
+        // Reading begun backwards: its first item is the first read.
+        TPlaceRow{"NoshuffleBackFromTheInformationPage",
+                  5,
+                  {0, 1, 2, 3, 4},
+                  "PPPNN",
+                  {u"Тосты · 5", u"Тосты · 1 / 5", u"Тосты · 5 / 5 · с конца", u"Тосты · 4 / 5",
+                   u"Тосты · 5 / 5", u"Тосты · 1 / 5 · с начала"},
+                  {0, 4, 3, 4, 0}},
+        // A hit takes the number stepping gives its item, with no note; stepping goes on
+        // from the stepped place, not from the hit.
+        TPlaceRow{"SearchHitBetweenSteps",
+                  5,
+                  {3, 0, 4, 1, 2},
+                  "NNNNFGN",
+                  {u"Тосты · 5", u"Тосты · 1 / 5", u"Тосты · 2 / 5", u"Тосты · 3 / 5",
+                   u"Тосты · 4 / 5", u"Тосты · 2 / 5", u"Тосты · 4 / 5", u"Тосты · 5 / 5"},
+                  {4, 1, 2, 3, 1, 3, 0},
+                  u"и"},
+        // Before any step a hit is counted from the item "Далее" will show.
+        TPlaceRow{"SearchHitBeforeTheFirstStep",
+                  5,
+                  {0, 1, 2, 3, 4},
+                  "FNN",
+                  {u"Тосты · 5", u"Тосты · 5 / 5", u"Тосты · 1 / 5", u"Тосты · 2 / 5"},
+                  {1, 2, 3},
+                  u"один"},
         // Leaving the start value goes round nothing the reader has seen.
         TPlaceRow{"TwoItemsFirstStepIsNoRound",
                   2,
@@ -317,27 +372,19 @@ INSTANTIATE_TEST_SUITE_P(
             "EmptyBaseCountsNothing", 0, {}, "NP", {u"Тосты · 0", u"Тосты · 0", u"Тосты · 0"}}),
     testing::TRowName());
 
-TEST_F(ViewerTest, PositionTextOfASearchHitIsItsPlaceInTheReadingOrder) {
+TEST_F(ViewerTest, PositionTextStaysWhenNothingIsFoundOrTheLookChanges) {
   TViewerLogic viewer = OpenPlain(kFiveItems, {3, 0, 4, 1, 2});
   viewer.Show();
-  for (int step = 0; step < 4; ++step) viewer.NextItem();
-  ASSERT_EQ(viewer.PositionText(), u"Тосты · 1 / 5 · с начала");
-  prompt_.Answer(u"четыре");  // item 4 stands third in the order
+  viewer.NextItem();
+  prompt_.Answer(u"четыре");
   viewer.FindItem();
-  ASSERT_EQ(Shown(), u"Четыре");
-  EXPECT_EQ(viewer.PositionText(), u"Тосты · 3 / 5");
-  // Nothing found leaves the strip as it was.
+  ASSERT_EQ(viewer.PositionText(), u"Тосты · 1 / 5");
   viewer.FindNextItem();
   ASSERT_EQ(messages_.shown.size(), 1u);
-  EXPECT_EQ(viewer.PositionText(), u"Тосты · 3 / 5");
-  // Stepping goes on from the stepped position, not from the hit.
-  viewer.NextItem();
-  EXPECT_EQ(Shown(), u"Ноль");
-  EXPECT_EQ(viewer.PositionText(), u"Тосты · 2 / 5");
-  // Night mode and sizes do not move the reader.
+  EXPECT_EQ(viewer.PositionText(), u"Тосты · 1 / 5");
   viewer.ToggleNightMode(true);
   viewer.SelectFontSize(4);
-  EXPECT_EQ(viewer.PositionText(), u"Тосты · 2 / 5");
+  EXPECT_EQ(viewer.PositionText(), u"Тосты · 1 / 5");
 }
 
 TEST_F(ViewerTest, PositionTextGroupsLargeNumbersLikeTheInformationPage) {
@@ -350,7 +397,7 @@ TEST_F(ViewerTest, PositionTextGroupsLargeNumbersLikeTheInformationPage) {
   viewer.NextItem();
   viewer.Reading().Position = 1000;
   viewer.NextItem();
-  EXPECT_EQ(viewer.PositionText(), u"Тосты · 1 002 / 12 345");
+  EXPECT_EQ(viewer.PositionText(), u"Тосты · 1 000 / 12 345");
 }
 
 TEST_F(ViewerTest, PositionTextWithoutABaseNameIsTheNumbersAlone) {

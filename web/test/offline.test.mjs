@@ -76,9 +76,10 @@ test('an own base through the file input is checked, kept after a reload and rem
   await page.waitForSelector('body[data-ready]');
   await openBase(page, 'Свои тосты');
   await page.locator('#next-key').tap();
-  // Its order is the stored one ("noshuffle"): the place on the strip is the item's.
-  const place = Number((await strip(page)).match(/· (\d+) \//)[1]);
-  assert.equal(await pageText(page), flat(psl('show', ownBase, String(place - 1), '--text')));
+  // Its order is the stored one ("noshuffle"), and the first step shows its third place:
+  // the first item read, numbered 1.
+  assert.equal(await strip(page), 'Свои тосты · 1 / 3');
+  assert.equal(await pageText(page), flat(psl('show', ownBase, '2', '--text')));
   await page.locator('#close-base').tap();
 
   // The same file again: the core gives it another name, and the same id is refused.

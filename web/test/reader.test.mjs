@@ -74,11 +74,10 @@ for (const [name, device] of [['phone', phone], ['desktop', desktop]]) {
         strips.push(await strip(page));
       }
       assert.deepEqual([...ring].sort(), [...expectedPages].sort(), 'each item once, as psl shows it');
-      assert.equal(strips.filter((s) => s.endsWith(' · с начала')).length, 1, 'going round the end is told once');
-      assert.equal(new Set(strips.map((s) => s.replace(' · с начала', ''))).size, count);
+      assert.deepEqual(strips, ring.map((_, i) => `Тосты · ${i + 1} / ${count}`), 'the items read, counted from the first');
       await stepForward(page, device);
       assert.equal(await pageText(page), ring[0], 'the ring comes round in the same order');
-      assert.equal(await strip(page), strips[0]);
+      assert.equal(await strip(page), `Тосты · 1 / ${count} · с начала`, 'a full pass is told once');
 
       // Backwards to the first place and round the start, by the key or the swipe.
       const back = device === phone ? () => swipe(page, { x: 60, y: 300 }, { x: 320, y: 300 }) : () => page.keyboard.press('ArrowLeft');
