@@ -38,8 +38,9 @@ The bases are read from the files named, the program itself (or the *.psl files
 beside it), $XDG_DATA_HOME/pestrel/bases and pestrel/bases under each folder of
 $XDG_DATA_DIRS. Qt's own options, such as -platform NAME and -style NAME, are taken.
 
-Exit status: 0; 1 when --list-bases finds no base; 2 for an unknown option, or when
-there is no graphical session to show the window on.
+Exit status: 0; 1 when --list-bases finds no base, or when a reader already running
+does not answer or does not take every file handed to it; 2 for an unknown option, or
+when there is no graphical session to show the window on.
 )");
 
 // Qt's own options: QApplication takes them off the command line itself.
