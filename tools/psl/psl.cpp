@@ -159,7 +159,8 @@ constexpr std::string_view kInstallHelp = N_(R"(Usage: psl install FILE.psl... [
 
 Copies base files into your base folder, $XDG_DATA_HOME/pestrel/bases
 (~/.local/share/pestrel/bases when XDG_DATA_HOME is unset), where the reader lists
-them from its next start on. The folder is made, with mode 0700, when it is missing.
+them (a running reader within a second). The folder is made, with mode 0700, when it
+is missing.
 
 Each file is checked first as psl check checks it; a file with a problem is not
 copied. A copy is written to a temporary file in the folder, synced, read back as
